@@ -1,0 +1,73 @@
+#include "shared/CaptureFiles.h"
+
+#include "shared/Errors.h"
+#include "shared/Share.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+QString DownloadFolder()
+{
+    return AddBackslash(GetTempDir() + QStringLiteral("SwfTmpDirecty"));
+}
+
+QString DownloadListFileName()
+{
+    return QStringLiteral("SwfTmpFile.dat");
+}
+
+QString LinkListFileName()
+{
+    return QStringLiteral("http.txt");
+}
+
+QString AddressHistoryFileName()
+{
+    return QStringLiteral("QuillmoorTmp.dat");
+}
+
+QStringList ReadTextLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.read(kMaxTextListBytes);
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && bytes[i] != '\r' && bytes[i] != '\n')
+            continue;
+        if (i > start)
+            lines << QString::fromUtf8(bytes.constData() + start, i - start);
+        if (i + 1 < n && bytes[i] == '\r' && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    return lines;
+}
+
+bool WriteTextLines(const QString& path, const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void RememberSaveFolder(const QString& folder)
+{
+    const QString number = ReadConfig(QStringLiteral("Finished"), QStringLiteral("Number"));
+    if (!number.isEmpty() && StrToInt(number) < 1)
+        throw EConvertError(QStringLiteral("The number of recent save folders ([Finished] Number) must be at least 1, not %1")
+                                .arg(number));
+    WriteConfig(QStringLiteral("SaveFile"), QStringLiteral("SavePath"), folder);
+    UpdateRecentFolders(ConfigPath(), folder);
+}
