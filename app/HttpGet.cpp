@@ -201,7 +201,8 @@ void THttpGet::DropReply()
     if (QNetworkReply* reply = FReply) {
         FReply = nullptr;
         reply->disconnect(this);
-        reply->abort();
+        if (reply->isRunning())
+            reply->abort();
         reply->deleteLater();
     }
 }
