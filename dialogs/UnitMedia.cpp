@@ -82,13 +82,6 @@ QImage MakeThumbnail(const QImage& frame, const QImage& picture)
     return result;
 }
 
-bool InsideDownloadFolder(const QString& folder)
-{
-    const QString download = QDir::cleanPath(QFileInfo(DownloadFolder()).absoluteFilePath());
-    const QString target = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    return target == download || target.startsWith(download + QLatin1Char('/'));
-}
-
 bool CopyReplacing(const QString& source, const QString& target)
 {
     QFile in(source);

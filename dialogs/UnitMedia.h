@@ -23,9 +23,6 @@ QString FileTitle(const QString& path);
 // A thumbnail: `frame` (the white picture with its dark border) with `picture` stretched
 // into it two pixels inside its edges.
 QImage MakeThumbnail(const QImage& frame, const QImage& picture);
-// True when saving into `folder` would put the files inside the download folder, which is
-// deleted when the dialog closes.
-bool InsideDownloadFolder(const QString& folder);
 // Copies `source` over `target` so that the target is replaced only by a whole copy.
 bool CopyReplacing(const QString& source, const QString& target);
 

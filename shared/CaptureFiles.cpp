@@ -3,7 +3,9 @@
 #include "shared/Errors.h"
 #include "shared/Share.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 QString DownloadFolder()
@@ -24,6 +26,13 @@ QString LinkListFileName()
 QString AddressHistoryFileName()
 {
     return QStringLiteral("QuillmoorTmp.dat");
+}
+
+bool InsideDownloadFolder(const QString& folder)
+{
+    const QString download = QDir::cleanPath(QFileInfo(DownloadFolder()).absoluteFilePath());
+    const QString target = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return target == download || target.startsWith(download + QLatin1Char('/'));
 }
 
 QStringList ReadTextLines(const QString& path)
@@ -62,12 +71,21 @@ bool WriteTextLines(const QString& path, const QStringList& lines)
     return file.commit();
 }
 
-void RememberSaveFolder(const QString& folder)
+int RecentFolderCount()
 {
     const QString number = ReadConfig(QStringLiteral("Finished"), QStringLiteral("Number"));
-    if (!number.isEmpty() && StrToInt(number) < 1)
+    if (number.isEmpty())
+        return 5;
+    const int count = StrToInt(number);
+    if (count < 1)
         throw EConvertError(QStringLiteral("The number of recent save folders ([Finished] Number) must be at least 1, not %1")
                                 .arg(number));
+    return count;
+}
+
+void RememberSaveFolder(const QString& folder)
+{
+    RecentFolderCount(); // a count that is no count stops before anything is written
     WriteConfig(QStringLiteral("SaveFile"), QStringLiteral("SavePath"), folder);
     UpdateRecentFolders(ConfigPath(), folder);
 }

@@ -18,11 +18,19 @@ QString AddressHistoryFileName();   // "QuillmoorTmp.dat"
 // A list file larger than this is read only up to this size.
 constexpr qint64 kMaxTextListBytes = 16 * 1024 * 1024;
 
+// True when `folder` is the download folder or lies inside it: files saved there are lost
+// when the download folder is deleted.
+bool InsideDownloadFolder(const QString& folder);
+
 // The lines of a text file, empty lines left out; a missing or unreadable file gives none.
 QStringList ReadTextLines(const QString& path);
 // Writes every entry as one line ended by CR LF. The new file replaces the old one only
 // when it was written whole. False when it could not be written.
 bool WriteTextLines(const QString& path, const QStringList& lines);
+
+// How many recent save folders are kept: [Finished] Number, 5 when missing or empty. Throws
+// EConvertError when it is not a whole number of at least 1.
+int RecentFolderCount();
 
 // Saving into `folder`: [SaveFile] SavePath := folder, and the folder moves to the front of
 // the recent save folders. [Finished] Number must be missing, empty or a whole number of
