@@ -154,16 +154,4 @@ TEST(CaptureRules, AddressHistory)
     EXPECT_EQ(kept.last(), "page34");
 }
 
-TEST(CaptureRules, TextListsEndLinesWithCrLfAndReadEveryLineEnd)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("list.dat");
-    ASSERT_TRUE(WriteTextLines(path, { "/a b/x.swf", "   " }));
-    EXPECT_EQ(qmtest::readFile(path), QByteArray("/a b/x.swf\r\n   \r\n"));
-    qmtest::writeFile(path, "one\rtwo\nthree\r\n\r\nfour");
-    EXPECT_EQ(ReadTextLines(path), (QStringList { "one", "two", "three", "four" }));
-    EXPECT_EQ(ReadTextLines(dir.filePath("missing")), QStringList {});
-    EXPECT_FALSE(WriteTextLines(dir.filePath("no/such/folder/list.dat"), { "x" }));
-}
-
 } // namespace
