@@ -95,8 +95,8 @@ TFrmWebInput::TFrmWebInput()
     if (!icon.isNull())
         Image4->setPixmap(icon.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
-    LblTitle = new QLabel(QStringLiteral("Type the address of the web page whose Flash movies you want, "
-                                         "for example www.example.com/games/index.html"),
+    LblTitle = new QLabel(QStringLiteral("Web page with Flash movies, for example\n"
+                                         "www.example.com/games/index.html"),
                           PageOne);
     LblTitle->setObjectName(QStringLiteral("LblTitle"));
     LblTitle->setWordWrap(true);
@@ -263,6 +263,10 @@ void TFrmWebInput::PageFetched(bool ok)
     setGaugeMax(Gauge2, SwfUrlList.size());
     if (SwfUrlList.isEmpty()) {
         BtnOk->setEnabled(true);
+        // Back to typing: the address had the focus before the fetch disabled it.
+        cbURL->setFocus();
+        if (cbURL->lineEdit())
+            cbURL->lineEdit()->selectAll();
         return;
     }
     Notebook1->setCurrentWidget(PageTwo);
