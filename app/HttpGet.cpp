@@ -69,6 +69,7 @@ void THttpGet::Request(const QUrl& url)
     request.setTransferTimeout(0);
 
     FReply = FNetwork->get(request);
+    FReply->setReadBufferSize(4 * 1024 * 1024); // bounds what a dropped reply can still buffer
     QNetworkReply* reply = FReply;
     connect(reply, &QNetworkReply::requestSent, this, [this] {
         FRequestSent = true;
@@ -201,23 +202,33 @@ void THttpGet::DropReply()
     if (QNetworkReply* reply = FReply) {
         FReply = nullptr;
         reply->disconnect(this);
-        if (reply->isRunning())
-            reply->abort();
+        // Deleting a reply ends its transfer; an abort here would race with an error the
+        // reply is already reporting.
         reply->deleteLater();
     }
 }
 
 bool HttpGetBlocking(QNetworkAccessManager& network, const QUrl& url, QIODevice& sink, const THttpLimits& limits,
                      const std::function<void(qint64)>& onBegin, const std::function<void(qint64)>& onProgress,
-                     QString* error)
+                     QString* error, const std::atomic<bool>* cancel)
 {
     THttpGet get(&network, limits);
+    QTimer watchCancel;
+    if (cancel) {
+        QObject::connect(&watchCancel, &QTimer::timeout, &get, [&] {
+            if (*cancel)
+                get.Abort();
+        });
+        watchCancel.start(50);
+    }
     if (onBegin)
         QObject::connect(&get, &THttpGet::TransferBegin, &get, onBegin);
     if (onProgress)
         QObject::connect(&get, &THttpGet::TransferProgress, &get, onProgress);
     QEventLoop loop;
     QObject::connect(&get, &THttpGet::Finished, &loop, &QEventLoop::quit);
+    if (cancel && *cancel)
+        return false;
     get.Start(url, &sink);
     if (get.IsRunning())
         loop.exec();

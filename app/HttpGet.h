@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 
 class QIODevice;
@@ -80,7 +81,8 @@ private:
 };
 
 // Runs one GET to its end on a local event loop of the calling thread. The callbacks, when
-// set, see the begin and progress of the body. False with `error` set when it failed.
+// set, see the begin and progress of the body. A `cancel` flag that becomes true ends the
+// transfer as a failure. False with `error` set when it failed.
 bool HttpGetBlocking(QNetworkAccessManager& network, const QUrl& url, QIODevice& sink, const THttpLimits& limits,
                      const std::function<void(qint64)>& onBegin, const std::function<void(qint64)>& onProgress,
-                     QString* error);
+                     QString* error, const std::atomic<bool>* cancel = nullptr);

@@ -7,11 +7,15 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <set>
+#include <vector>
+
 namespace {
 
 // The worker started last; cleared by the worker itself, under the lock, before it ends.
 std::mutex g_downloadLock;
 TMyThread* g_downloadThread = nullptr;
+std::set<TMyThread*> g_runningWorkers; // every worker whose thread function has not returned
 
 std::mutex g_appendLock;
 
@@ -70,6 +74,7 @@ void TMyThread::run()
     std::lock_guard<std::mutex> lock(g_downloadLock);
     if (g_downloadThread == this)
         g_downloadThread = nullptr;
+    g_runningWorkers.erase(this);
 }
 
 bool TMyThread::FetchToFile(QNetworkAccessManager& network, const QString& link, const QString& target, QString& error)
@@ -83,7 +88,7 @@ bool TMyThread::FetchToFile(QNetworkAccessManager& network, const QString& link,
     }
     const auto post = [this](int msg) { return [this, msg](qint64 n) { FWnd->Post(msg, n); }; };
     if (!HttpGetBlocking(network, QUrl(link, QUrl::TolerantMode), file, FLimits, post(WM_DOWNLOAD_BEGIN),
-                         post(WM_DOWNLOAD_PROGRESS), &error)) {
+                         post(WM_DOWNLOAD_PROGRESS), &error, &FAbortRequested)) {
         file.cancelWriting();
         return false;
     }
@@ -126,6 +131,14 @@ void StartDownload(const QStringList& urls, const QString& folder, TWindowHandle
     {
         std::lock_guard<std::mutex> lock(g_downloadLock);
         g_downloadThread = worker;
+        g_runningWorkers.insert(worker);
+    }
+    // A worker still fetching when the program ends is ended with it, before the
+    // application object goes.
+    static bool hooked = false;
+    if (!hooked && QCoreApplication::instance()) {
+        hooked = true;
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { AbortDownloads(3000); });
     }
     worker->start();
 }
@@ -135,6 +148,21 @@ void StopDownload()
     std::lock_guard<std::mutex> lock(g_downloadLock);
     if (g_downloadThread)
         g_downloadThread->RequestStop();
+}
+
+void AbortDownloads(int waitMs)
+{
+    std::vector<TMyThread*> workers;
+    {
+        std::lock_guard<std::mutex> lock(g_downloadLock);
+        workers.assign(g_runningWorkers.begin(), g_runningWorkers.end());
+        for (TMyThread* w : workers)
+            w->RequestAbort();
+    }
+    // The workers free themselves through this thread's event loop, which does not run while
+    // this waits, so the pointers stay good.
+    for (TMyThread* w : workers)
+        w->wait(QDeadlineTimer(waitMs));
 }
 
 bool DownloadRunning()

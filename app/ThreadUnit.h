@@ -62,6 +62,12 @@ public:
     // The item in progress completes, its item-done message carries the number of links,
     // and no further item starts.
     void RequestStop() { FStopRequested = true; }
+    // Also ends the transfer in progress (it fails and leaves no file): the program is ending.
+    void RequestAbort()
+    {
+        FAbortRequested = true;
+        FStopRequested = true;
+    }
 
 protected:
     void run() override;
@@ -77,6 +83,7 @@ private:
     const QString FFolder;
     const THttpLimits FLimits;
     std::atomic<bool> FStopRequested { false };
+    std::atomic<bool> FAbortRequested { false };
 };
 
 // Starts a worker on the links (absolute, one per entry) into `folder` (ending in the
@@ -87,3 +94,6 @@ void StartDownload(const QStringList& urls, const QString& folder, TWindowHandle
 void StopDownload();
 // True while the worker started last runs.
 bool DownloadRunning();
+// Ends every running worker, the transfers in progress included, and waits up to `waitMs`
+// for them. Called when the program quits.
+void AbortDownloads(int waitMs);

@@ -231,7 +231,12 @@ void TFrmWebInput::BtnOkClick()
     ProgressBar1->show();
     cbURL->setEnabled(false);
 
-    // The page arrives while the window stays responsive; PageFetched goes on from here.
+    FetchPage(typed);
+}
+
+void TFrmWebInput::FetchPage(const QString& address)
+{
+    // The page arrives while the window stays responsive; PageFetched goes on from there.
     delete FPageFetch;
     THttpLimits pageLimits = Limits;
     pageLimits.maxBodyBytes = std::min(pageLimits.maxBodyBytes, kMaxPageBytes);
@@ -243,11 +248,13 @@ void TFrmWebInput::BtnOkClick()
     FPage.close();
     FPage.setData(QByteArray());
     FPage.open(QIODevice::WriteOnly);
-    FPageFetch->Start(QUrl(PageAddress(typed), QUrl::TolerantMode), &FPage);
+    FPageFetch->Start(QUrl(PageAddress(address), QUrl::TolerantMode), &FPage);
 }
 
 void TFrmWebInput::PageFetched(bool ok)
 {
+    if (FFinished)
+        return; // the window was closed while the page arrived
     cbURL->setEnabled(true);
     ProgressBar1->setValue(0);
     ProgressBar1->hide();

@@ -74,6 +74,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Starts fetching the page of the typed address; PageFetched scans it when it is there.
+    void FetchPage(const QString& address);
     void PageFetched(bool ok);
     void HandleWorkerMessage(const TDownloadMessage& message);
     void FinishCapture();

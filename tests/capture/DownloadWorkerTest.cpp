@@ -317,3 +317,32 @@ TEST(DownloadWorker, TwoWorkersAppendingLoseNoLine)
 }
 
 } // namespace
+
+namespace {
+
+// When the program quits, a worker stuck in a transfer ends at once and leaves no file.
+TEST(DownloadWorker, AbortEndsTheTransferInProgress)
+{
+    TestHttpServer server;
+    auto held = TestHttpServer::answer(200, movieBytes('h'));
+    held.hold = true;
+    server.route("/held.swf", held);
+    server.file("/next.swf", movieBytes('n'));
+    QTemporaryDir dir;
+    const QString folder = AddBackslash(dir.path());
+    DownloadRecorder recorder;
+    StartDownload({ server.url("/held.swf"), server.url("/next.swf") }, folder, recorder.handle); // 60 s time-outs
+    ASSERT_TRUE(qmtest::waitFor([&] { return server.heldCount() == 1; }, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    AbortDownloads(5000);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(DownloadRunning());
+    QCoreApplication::processEvents();
+    using P = std::pair<int, qint64>;
+    EXPECT_EQ(recorder.outcomes(), (std::vector<P> { { WM_DOWNLOAD_ERROR, 1 }, { WM_DOWNLOAD_ITEMDONE, 2 } }));
+    EXPECT_TRUE(QDir(folder).isEmpty());
+    EXPECT_EQ(server.requested, QStringList { "/held.swf" });
+}
+
+} // namespace
