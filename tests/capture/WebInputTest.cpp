@@ -66,12 +66,17 @@ protected:
 TEST_F(WebInputTest, ACaptureFromPageToTheSelectionDialog)
 {
     TestHttpServer server;
+    // The link forms a page has: quoted, between apostrophes, unquoted, behind "=" of a query,
+    // split over two lines, one and two levels up, twice, and in capitals (not a link).
     server.file("/site/Games/index.htm",
                 "<html><embed src=\"one.swf\">\r\n<a href='two.swf'>two</a> <a href=\"one.swf\">again</a>\r\n"
-                "<a href=\"../three.swf\">up</a> <a href=\"missing.swf\"></a></html>");
-    server.file("/site/Games/one.swf", "FWS-one");
-    server.file("/site/Games/two.swf", "FWS-two");
+                "<a href=\"../three.swf\">up</a> <a href=\"missing.swf\"></a>\n"
+                "<embed src=four.swf> <a href=\"play.php?file=five.swf\">five</a> <a href=\"SIX.SWF\">no</a>\n"
+                "<a href=\"sp\r\n  lit.swf\">split</a> <a href=\"../../root.swf\">root</a></html>");
+    for (const char* name : { "one", "two", "four", "five", "split" })
+        server.file(QByteArray("/site/Games/") + name + ".swf", QByteArray("FWS-") + name);
     server.file("/three.swf", "FWS-three");
+    server.file("/site/root.swf", "FWS-root");
     auto w = openWindow();
     EXPECT_EQ(w->Notebook1->currentWidget(), w->PageOne);
     const QString page = server.url("/site/Games/index.htm");
@@ -82,18 +87,24 @@ TEST_F(WebInputTest, ACaptureFromPageToTheSelectionDialog)
     const QString base = server.url("/site/Games/");
     EXPECT_EQ(w->FBaseUrl, base) << "the path keeps its letter case";
     EXPECT_EQ(w->PnlWeb->text(), base);
-    EXPECT_EQ(w->SwfUrlList,
-              (QStringList { base + "one.swf", base + "two.swf", server.url("/three.swf"), base + "missing.swf" }));
+    EXPECT_EQ(w->SwfUrlList, (QStringList { base + "one.swf", base + "two.swf", server.url("/three.swf"),
+                                            base + "missing.swf", base + "four.swf", base + "five.swf",
+                                            base + "split.swf", server.url("/site/root.swf") }));
     EXPECT_EQ(w->Notebook1->currentWidget(), w->PageTwo);
-    EXPECT_EQ(w->LblCount->text(), "4/4");
+    EXPECT_EQ(w->LblCount->text(), "8/8");
     EXPECT_EQ(w->LblError->text(), "1");
     EXPECT_FALSE(visibleAtMedia) << "the window hides before the dialog opens";
     const QString folder = DownloadFolder();
-    EXPECT_EQ(listAtMedia, (QStringList { folder + "one.swf", folder + "two.swf", folder + "three.swf" }));
+    QStringList expected;
+    for (const char* name : { "one", "two", "three", "four", "five", "split", "root" })
+        expected << folder + name + ".swf";
+    EXPECT_EQ(listAtMedia, expected);
+    EXPECT_EQ(qmtest::readFile(folder + "root.swf"), "FWS-root");
     EXPECT_EQ(ReadTextLines(folder + "http.txt"), w->SwfUrlList);
     EXPECT_FALSE(w->isVisible()) << "closed after the dialog";
     EXPECT_EQ(w->result(), QDialog::Accepted);
     EXPECT_EQ(qmtest::readFile(historyPath()), (page + "\r\n").toUtf8());
+    EXPECT_EQ(server.userAgents.first(), "Mozilla/5.0 (compatible; Quillmoor/1.0)");
 }
 
 TEST_F(WebInputTest, APageThatFailsShowsTheErrorLabel)
