@@ -23,8 +23,6 @@ QString FileTitle(const QString& path);
 // A thumbnail: `frame` (the white picture with its dark border) with `picture` stretched
 // into it two pixels inside its edges.
 QImage MakeThumbnail(const QImage& frame, const QImage& picture);
-// Copies `source` over `target` so that the target is replaced only by a whole copy.
-bool CopyReplacing(const QString& source, const QString& target);
 
 class TFrmMedia : public QDialog {
     Q_OBJECT

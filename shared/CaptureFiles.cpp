@@ -71,6 +71,28 @@ bool WriteTextLines(const QString& path, const QStringList& lines)
     return file.commit();
 }
 
+bool CopyReplacing(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (in.error() != QFileDevice::NoError) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
 int RecentFolderCount()
 {
     const QString number = ReadConfig(QStringLiteral("Finished"), QStringLiteral("Number"));

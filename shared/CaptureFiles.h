@@ -28,6 +28,10 @@ QStringList ReadTextLines(const QString& path);
 // when it was written whole. False when it could not be written.
 bool WriteTextLines(const QString& path, const QStringList& lines);
 
+// Copies `source` over `target`; the target is replaced only by a whole copy. False when
+// the source cannot be read or the target cannot be written.
+bool CopyReplacing(const QString& source, const QString& target);
+
 // How many recent save folders are kept: [Finished] Number, 5 when missing or empty. Throws
 // EConvertError when it is not a whole number of at least 1.
 int RecentFolderCount();

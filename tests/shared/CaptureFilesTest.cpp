@@ -22,6 +22,20 @@ TEST(CaptureFiles, TextListsEndLinesWithCrLfAndReadEveryLineEnd)
     EXPECT_FALSE(WriteTextLines(dir.filePath("no/such/folder/list.dat"), { "x" }));
 }
 
+TEST(CaptureFiles, CopyReplacing)
+{
+    QTemporaryDir dir;
+    qmtest::writeFile(dir.filePath("movie.swf"), "FWS-new");
+    qmtest::writeFile(dir.filePath("old.swf"), "FWS-old");
+    EXPECT_TRUE(CopyReplacing(dir.filePath("movie.swf"), dir.filePath("old.swf")));
+    EXPECT_EQ(qmtest::readFile(dir.filePath("old.swf")), "FWS-new");
+    EXPECT_TRUE(CopyReplacing(dir.filePath("movie.swf"), dir.filePath("copy.swf")));
+    EXPECT_EQ(qmtest::readFile(dir.filePath("copy.swf")), "FWS-new");
+    EXPECT_FALSE(CopyReplacing(dir.filePath("missing.swf"), dir.filePath("old.swf")));
+    EXPECT_EQ(qmtest::readFile(dir.filePath("old.swf")), "FWS-new") << "a failed copy leaves the target";
+    EXPECT_FALSE(CopyReplacing(dir.filePath("movie.swf"), dir.filePath("no/folder/x.swf")));
+}
+
 class CaptureSettings : public ::testing::Test {
 protected:
     void SetUp() override

@@ -15,7 +15,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QSaveFile>
 
 namespace {
 
@@ -74,17 +73,7 @@ int saveFiles(const QString& listPath, const QString& dir, bool replace, QTextSt
             ++kept;
             continue;
         }
-        QFile in(path);
-        QSaveFile file(target);
-        bool ok = in.open(QIODevice::ReadOnly) && file.open(QIODevice::WriteOnly);
-        while (ok) {
-            const QByteArray chunk = in.read(1 << 20);
-            if (chunk.isEmpty())
-                break;
-            ok = file.write(chunk) == chunk.size();
-        }
-        ok = ok && in.error() == QFileDevice::NoError && file.commit();
-        if (!ok) {
+        if (!CopyReplacing(path, target)) {
             err << "qmtool capture: cannot save " << target << '\n';
             ++failed;
             continue;
