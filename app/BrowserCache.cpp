@@ -96,9 +96,10 @@ CacheBodyFolder::CacheBodyFolder(const QString& folder) : FFolder(folder) {}
 
 QString CacheBodyFolder::NameForUrl(const QString& url)
 {
+    // The segment is cut from the encoded path, so an encoded slash stays inside the name.
     const QUrl parsed(url);
-    QString path = parsed.isValid() ? parsed.path(QUrl::FullyDecoded) : url;
-    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString path = parsed.isValid() ? parsed.path(QUrl::FullyEncoded) : url;
+    QString name = QUrl::fromPercentEncoding(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toUtf8());
     for (QChar& c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
             c = QLatin1Char('_');

@@ -104,15 +104,28 @@ struct BrowserCacheFolders {
 };
 BrowserCacheFolders FindBrowserCacheFolders(const QString& home);
 
+// A source of cache entries as the finder uses it: begin, one entry at a time, and deleting
+// the cache entries of an address.
+class CacheSource {
+public:
+    virtual ~CacheSource() = default;
+    // False when the enumeration cannot begin.
+    virtual bool begin() = 0;
+    // The next entry, its body written out; nothing when no entries are left.
+    virtual std::optional<CacheEntry> next() = 0;
+    // True when any cache entry of the address was removed.
+    virtual bool deleteEntry(const QString& url) = 0;
+};
+
 // Every cache of a user as one enumeration, the bodies written into one folder of the
 // search. Deleting by address asks every reader.
-class BrowserCache {
+class BrowserCache : public CacheSource {
 public:
     BrowserCache(const BrowserCacheFolders& folders, const QString& bodyFolder);
     // False when there is no cache folder at all or none could be listed.
-    bool begin();
-    std::optional<CacheEntry> next();
-    bool deleteEntry(const QString& url);
+    bool begin() override;
+    std::optional<CacheEntry> next() override;
+    bool deleteEntry(const QString& url) override;
     QString bodyFolder() const { return FBodies.folder(); }
 
 private:
