@@ -7,6 +7,7 @@
 #include "shared/Share.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -72,6 +73,28 @@ bool copyReplacing(const QString& source, const QString& target)
         return false;
     }
     return true;
+}
+
+// Folders whose files went to the player: they stay until the program ends.
+QStringList& HandedOverFolders()
+{
+    static QStringList folders;
+    return folders;
+}
+
+void RemoveHandedOverFolders()
+{
+    for (const QString& folder : std::as_const(HandedOverFolders()))
+        DeleteDir(folder);
+    HandedOverFolders().clear();
+}
+
+void KeepUntilTheEnd(const QString& folder)
+{
+    if (HandedOverFolders().isEmpty())
+        qAddPostRoutine(RemoveHandedOverFolders);
+    if (!HandedOverFolders().contains(folder))
+        HandedOverFolders() << folder;
 }
 
 } // namespace
@@ -650,6 +673,7 @@ void TFrmTempInteger::BtnOkClick()
         // The player opens these after the window has gone: they stay, the other bodies go.
         FKeptFolder = FBodyFolder;
         FKeptFiles = noted;
+        KeepUntilTheEnd(FKeptFolder);
     }
     accept();
 }

@@ -438,6 +438,12 @@ TEST_F(TempIntegerTest, ListsTheCachesRealBrowsersWrote)
     names.sort();
     EXPECT_EQ(names, (QStringList { "blue(2).swf", "blue.swf", "green(2).swf", "green.swf", "red.swf" }));
     EXPECT_TRUE(column(form, 4).contains("http://127.0.0.1:18716/green.swf?v=1"));
+    // The preview plays the written-out movie (blue.swf has three frames).
+    const int blue = column(form, 0).indexOf("blue.swf");
+    ASSERT_GE(blue, 0);
+    form.recordList->setCurrentItem(form.recordList->topLevelItem(blue));
+    form.recordListClick();
+    EXPECT_EQ(form.FFlash->TotalFrames(), 3);
 }
 
 } // namespace
