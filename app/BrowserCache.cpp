@@ -290,13 +290,16 @@ std::optional<CacheEntry> ChromiumCacheReader::readEntry(const QString& path, Ca
     if (url.isEmpty())
         return std::nullopt;
 
-    const QString out = bodies.reservePath(url);
-    quint32 crc = 0;
-    if (!copyRange(file, bodyStart, bodySize, out, (flags1 & kEofHasCrc) ? &crc : nullptr))
-        return std::nullopt;
-    if ((flags1 & kEofHasCrc) && crc != crc1) {
-        QFile::remove(out);
-        return std::nullopt;
+    QString out;
+    if (bodies.wants(url)) {
+        out = bodies.reservePath(url);
+        quint32 crc = 0;
+        if (!copyRange(file, bodyStart, bodySize, out, (flags1 & kEofHasCrc) ? &crc : nullptr))
+            return std::nullopt;
+        if ((flags1 & kEofHasCrc) && crc != crc1) {
+            QFile::remove(out);
+            return std::nullopt;
+        }
     }
 
     CacheEntry entry;
@@ -438,9 +441,12 @@ std::optional<CacheEntry> FirefoxCacheReader::readEntry(const QString& path, Cac
         at = valueEnd + 1;
     }
 
-    const QString out = bodies.reservePath(url);
-    if (!copyRange(file, 0, bodySize, out, nullptr))
-        return std::nullopt;
+    QString out;
+    if (bodies.wants(url)) {
+        out = bodies.reservePath(url);
+        if (!copyRange(file, 0, bodySize, out, nullptr))
+            return std::nullopt;
+    }
 
     CacheEntry entry;
     entry.url = url;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,10 +33,15 @@ public:
     QString reservePath(const QString& url);
     // The file name an address gives before it is made unique ("index" when it has none).
     static QString NameForUrl(const QString& url);
+    // Only bodies whose name passes are written out; the other entries are listed with an
+    // empty local path. Without a filter every body is written.
+    void setNameFilter(std::function<bool(const QString& name)> filter) { FFilter = std::move(filter); }
+    bool wants(const QString& url) const { return !FFilter || FFilter(NameForUrl(url)); }
 
 private:
     QString FFolder;
     QSet<QString> FTaken;
+    std::function<bool(const QString&)> FFilter;
 };
 
 // One browser cache folder. begin() starts the enumeration; next() returns one entry at a
@@ -127,6 +133,7 @@ public:
     std::optional<CacheEntry> next() override;
     bool deleteEntry(const QString& url) override;
     QString bodyFolder() const { return FBodies.folder(); }
+    void setNameFilter(std::function<bool(const QString& name)> filter) { FBodies.setNameFilter(std::move(filter)); }
 
 private:
     std::vector<std::unique_ptr<CacheReader>> FReaders;

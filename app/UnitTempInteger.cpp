@@ -404,7 +404,14 @@ void TFrmTempInteger::BtnFindClick()
         return;
     FBodyFolders << FBodyFolder;
     FSource = FMakeSource(FBodyFolder);
-    if (!FSource || !FSource->begin())
+    if (!FSource)
+        return;
+    // Bodies of entries the filter drops are not written out at all.
+    if (CheckBox1->isChecked()) {
+        if (auto* browsers = dynamic_cast<BrowserCache*>(FSource.get()))
+            browsers->setNameFilter(IsFlashFileName);
+    }
+    if (!FSource->begin())
         return;
 
     QPointer<TFrmTempInteger> self(this);
@@ -435,8 +442,9 @@ void TFrmTempInteger::AddCacheEntry(const CacheEntry& entry)
 {
     const bool flash = IsFlashFileName(entry.localPath);
     if (CheckBox1->isChecked() && !flash) {
-        // Not listed: its written-out body is not needed.
-        QFile::remove(entry.localPath);
+        // Not listed: its written-out body (if any) is not needed.
+        if (!entry.localPath.isEmpty())
+            QFile::remove(entry.localPath);
         return;
     }
     recordList->setUpdatesEnabled(false);

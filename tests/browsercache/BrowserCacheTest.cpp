@@ -127,6 +127,19 @@ TEST(BrowserCache, ListsBothBrowsersOneAfterTheOtherIntoOneFolder)
         EXPECT_TRUE(names.contains(name)) << name;
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 11);
 
+    // With a name filter the other entries come without a written-out body.
+    QTemporaryDir flashOut;
+    BrowserCache flashOnly(FindBrowserCacheFolders(fixtureHome()), flashOut.path());
+    flashOnly.setNameFilter(IsFlashFileName);
+    ASSERT_TRUE(flashOnly.begin());
+    int withoutBody = 0;
+    while (auto e = flashOnly.next()) {
+        EXPECT_EQ(e->localPath.isEmpty(), !e->url.contains(".swf")) << e->url.toStdString();
+        withoutBody += e->localPath.isEmpty() ? 1 : 0;
+    }
+    EXPECT_EQ(withoutBody, 6);
+    EXPECT_EQ(QDir(flashOut.path()).entryList(QDir::Files).size(), 5);
+
     QTemporaryDir emptyHome;
     BrowserCache none(FindBrowserCacheFolders(emptyHome.path()), out.path());
     EXPECT_FALSE(none.begin());

@@ -35,16 +35,16 @@ int runCache(const QStringList& args, QTextStream& out, QTextStream& err)
         return 1;
     }
     BrowserCache cache(folders, bodyFolder);
+    if (!all)
+        cache.setNameFilter(IsFlashFileName);
     if (!cache.begin()) {
         err << "qmtool cache: the caches cannot be read\n";
         return 1;
     }
     const QChar tab = QLatin1Char('\t');
     while (auto entry = cache.next()) {
-        if (!all && !IsFlashFileName(entry->localPath)) {
-            QFile::remove(entry->localPath);
+        if (!all && !IsFlashFileName(entry->localPath))
             continue;
-        }
         out << entry->url << tab << entry->localPath << tab << entry->size << tab << CacheTimeText(entry->lastAccess)
             << '\n';
     }
