@@ -143,22 +143,29 @@ QString NewCacheBodyFolder()
 
 // ---- Readers ----
 
-void CacheReader::remember(const QString& url, const QStringList& files)
+void CacheReader::remember(const QString& url, const QString& localPath, const QStringList& files)
 {
-    FFilesOfUrl[url] << files;
+    FListedOfUrl[url] << Listed { localPath, files };
 }
 
-bool CacheReader::deleteEntry(const QString& url)
+bool CacheReader::deleteEntry(const QString& url, const QString& localPath)
 {
-    const auto found = FFilesOfUrl.find(url);
-    if (found == FFilesOfUrl.end())
+    const auto found = FListedOfUrl.find(url);
+    if (found == FListedOfUrl.end())
         return false;
     bool removed = false;
-    for (const QString& file : std::as_const(*found)) {
-        if (QFile::exists(file) && QFile::remove(file))
-            removed = true;
+    for (qsizetype i = found->size() - 1; i >= 0; --i) {
+        const Listed& listed = found->at(i);
+        if (!localPath.isEmpty() && listed.localPath != localPath)
+            continue;
+        for (const QString& file : listed.files) {
+            if (QFile::exists(file) && QFile::remove(file))
+                removed = true;
+        }
+        found->removeAt(i);
     }
-    FFilesOfUrl.erase(found);
+    if (found->isEmpty())
+        FListedOfUrl.erase(found);
     return removed;
 }
 
@@ -313,7 +320,7 @@ std::optional<CacheEntry> ChromiumCacheReader::readEntry(const QString& path, Ca
         entry.lastAccess = modifiedUtc(path);
 
     const QString base = path.left(path.size() - 2);
-    remember(url, { path, base + QStringLiteral("_1"), base + QStringLiteral("_s") });
+    remember(url, out, { path, base + QStringLiteral("_1"), base + QStringLiteral("_s") });
     return entry;
 }
 
@@ -453,7 +460,7 @@ std::optional<CacheEntry> FirefoxCacheReader::readEntry(const QString& path, Cac
     entry.localPath = out;
     entry.size = quint64(bodySize);
     entry.lastAccess = lastFetched ? QDateTime::fromSecsSinceEpoch(lastFetched, Qt::UTC) : modifiedUtc(path);
-    remember(url, { path });
+    remember(url, out, { path });
     return entry;
 }
 
@@ -530,11 +537,11 @@ std::optional<CacheEntry> BrowserCache::next()
     return std::nullopt;
 }
 
-bool BrowserCache::deleteEntry(const QString& url)
+bool BrowserCache::deleteEntry(const QString& url, const QString& localPath)
 {
     bool removed = false;
     for (auto& reader : FReaders)
-        removed = reader->deleteEntry(url) || removed;
+        removed = reader->deleteEntry(url, localPath) || removed;
     return removed;
 }
 

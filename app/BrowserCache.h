@@ -52,20 +52,25 @@ public:
     // False when the folder cannot be listed.
     virtual bool begin() = 0;
     virtual std::optional<CacheEntry> next(CacheBodyFolder& bodies) = 0;
-    // Removes the cache files of every entry this reader listed under `url`; true when any
-    // was removed.
-    bool deleteEntry(const QString& url);
+    // Removes the cache files of the entries this reader listed under `url`: only the one
+    // whose body went to `localPath` when that is given, else all of them (one address may
+    // be cached more than once, e.g. for several sites). True when any file was removed.
+    bool deleteEntry(const QString& url, const QString& localPath = QString());
     QString folder() const { return FFolder; }
 
 protected:
     explicit CacheReader(const QString& folder) : FFolder(folder) {}
-    void remember(const QString& url, const QStringList& files);
+    void remember(const QString& url, const QString& localPath, const QStringList& files);
 
     QString FFolder;
     std::unique_ptr<QDirIterator> FIterator;
 
 private:
-    QHash<QString, QStringList> FFilesOfUrl;
+    struct Listed {
+        QString localPath;
+        QStringList files;
+    };
+    QHash<QString, QList<Listed>> FListedOfUrl;
 };
 
 // Chromium's simple cache: files "<16 hex digits>_0" holding a header, the key, the body
@@ -119,8 +124,9 @@ public:
     virtual bool begin() = 0;
     // The next entry, its body written out; nothing when no entries are left.
     virtual std::optional<CacheEntry> next() = 0;
-    // True when any cache entry of the address was removed.
-    virtual bool deleteEntry(const QString& url) = 0;
+    // Removes the cache entry of the address listed with the body `localPath`, or every
+    // entry of the address when no path is given. True when any was removed.
+    virtual bool deleteEntry(const QString& url, const QString& localPath = QString()) = 0;
 };
 
 // Every cache of a user as one enumeration, the bodies written into one folder of the
@@ -131,7 +137,7 @@ public:
     // False when there is no cache folder at all or none could be listed.
     bool begin() override;
     std::optional<CacheEntry> next() override;
-    bool deleteEntry(const QString& url) override;
+    bool deleteEntry(const QString& url, const QString& localPath = QString()) override;
     QString bodyFolder() const { return FBodies.folder(); }
     void setNameFilter(std::function<bool(const QString& name)> filter) { FBodies.setNameFilter(std::move(filter)); }
 

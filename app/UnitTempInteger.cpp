@@ -571,7 +571,7 @@ void TFrmTempInteger::HideProgress()
 void TFrmTempInteger::DeleteEntryAndFile(const QString& url, const QString& path)
 {
     if (FSource)
-        FSource->deleteEntry(url);
+        FSource->deleteEntry(url, path);
     QFile::remove(path);
 }
 
@@ -651,7 +651,7 @@ void TFrmTempInteger::BtnCopyClick(int tag)
                 if (FFlash->Movie() == source)
                     UnloadPreview();
                 if (FSource)
-                    FSource->deleteEntry(row->text(ColHttp));
+                    FSource->deleteEntry(row->text(ColHttp), source);
                 if (QFileInfo(source).canonicalFilePath() != QFileInfo(destination).canonicalFilePath())
                     QFile::remove(source);
                 delete row;

@@ -403,13 +403,42 @@ TEST(BrowserCache, DeletingAnAddressRemovesItsEntryFilesInEveryBrowser)
 
     BrowserCache cache(FindBrowserCacheFolders(home.path()), out.path());
     ASSERT_TRUE(cache.begin());
-    while (cache.next()) {
-    }
+    QStringList bodies;
+    while (auto e = cache.next())
+        bodies << e->localPath;
     EXPECT_FALSE(cache.deleteEntry("http://s/never-listed.swf"));
     EXPECT_TRUE(cache.deleteEntry("http://s/m.swf"));
     EXPECT_EQ(QDir(chromium).entryList(QDir::Files), (QStringList { "00000000000000bb_0", "index" }));
     EXPECT_TRUE(QDir(firefox).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(cache.deleteEntry("http://s/m.swf")); // already gone
+}
+
+TEST(BrowserCache, DeletingTheEntryOfOneBodyLeavesOtherCopiesOfTheAddress)
+{
+    QTemporaryDir home, out;
+    const QString chromium = home.filePath(".cache/chromium/Default/Cache/Cache_Data");
+    const QString firefox = home.filePath(".cache/mozilla/firefox/x.default/cache2/entries");
+    ASSERT_TRUE(QDir().mkpath(chromium));
+    ASSERT_TRUE(QDir().mkpath(firefox));
+    qmtest::writeFile(chromium + "/index", "x");
+    // The same address cached for two sites, and once by Firefox.
+    qmtest::writeFile(chromium + "/00000000000000aa_0", chromiumEntry("1/0/_dk_http://a http://a http://s/m.swf", "M"));
+    qmtest::writeFile(chromium + "/00000000000000bb_0", chromiumEntry("1/0/_dk_http://b http://b http://s/m.swf", "M"));
+    qmtest::writeFile(firefox + "/" + QString(40, 'C'), firefoxEntry(":http://s/m.swf", "M", 1));
+    BrowserCache cache(FindBrowserCacheFolders(home.path()), out.path());
+    ASSERT_TRUE(cache.begin());
+    QStringList bodies;
+    while (auto e = cache.next())
+        bodies << e->localPath;
+    ASSERT_EQ(bodies.size(), 3);
+    const int before = int(QDir(chromium).entryList(QDir::Files).size() + QDir(firefox).entryList(QDir::Files).size());
+    EXPECT_TRUE(cache.deleteEntry("http://s/m.swf", bodies[1]));
+    EXPECT_EQ(QDir(chromium).entryList(QDir::Files).size() + QDir(firefox).entryList(QDir::Files).size(), before - 1);
+    EXPECT_FALSE(cache.deleteEntry("http://s/m.swf", bodies[1]));
+    EXPECT_FALSE(cache.deleteEntry("http://s/m.swf", out.filePath("never.swf")));
+    EXPECT_TRUE(cache.deleteEntry("http://s/m.swf"));
+    EXPECT_EQ(QDir(chromium).entryList(QDir::Files), QStringList { "index" });
+    EXPECT_TRUE(QDir(firefox).entryList(QDir::Files).isEmpty());
 }
 
 TEST(CacheTexts, SizesSortKeysAndFlashNames)

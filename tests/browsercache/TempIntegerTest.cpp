@@ -62,8 +62,9 @@ public:
         e.lastAccess = s.time;
         return e;
     }
-    bool deleteEntry(const QString& url) override
+    bool deleteEntry(const QString& url, const QString& localPath) override
     {
+        EXPECT_EQ(localPath, FFolder + "/" + url.mid(9)) << "the row's own entry";
         FLog->deleted << url;
         return true;
     }
