@@ -661,7 +661,9 @@ void TFrmTempInteger::BtnCopyClick(int tag)
     }
     HideProgress();
     if (!failed.isEmpty()) {
-        ShowMsg(2, QStringLiteral("These files could not be copied to %1:\n%2").arg(target, failed.join(QLatin1Char('\n'))));
+        // Over the finder, not behind it (the folder dialog has just closed).
+        prompts().message(this, Prompts::Icon::Warning, QStringLiteral("Warning"),
+                          QStringLiteral("These files could not be copied to %1:\n%2").arg(target, failed.join(QLatin1Char('\n'))));
     }
 }
 
