@@ -30,17 +30,17 @@ struct SourceLog {
     std::function<void(int index)> beforeNext;
 };
 
-struct Spec {
+struct Planned {
     QString name;
     quint64 size = 100;
     QDateTime time = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
 };
 
-// Hands out the specs as entries, writing each body into the search's folder.
+// Hands out the plans as entries, writing each body into the search's folder.
 class ScriptedSource : public CacheSource {
 public:
-    ScriptedSource(const QString& folder, QList<Spec> specs, SourceLog* log)
-        : FFolder(folder), FSpecs(std::move(specs)), FLog(log) {}
+    ScriptedSource(const QString& folder, QList<Planned> plans, SourceLog* log)
+        : FFolder(folder), FPlans(std::move(plans)), FLog(log) {}
     bool begin() override
     {
         ++FLog->begins;
@@ -48,12 +48,12 @@ public:
     }
     std::optional<CacheEntry> next() override
     {
-        if (FNext >= FSpecs.size())
+        if (FNext >= FPlans.size())
             return std::nullopt;
         const int index = int(FNext++);
         if (FLog->beforeNext)
             FLog->beforeNext(index);
-        const Spec& s = FSpecs[index];
+        const Planned& s = FPlans[index];
         CacheEntry e;
         e.url = "http://s/" + s.name;
         e.localPath = FFolder + "/" + s.name;
@@ -71,7 +71,7 @@ public:
 
 private:
     QString FFolder;
-    QList<Spec> FSpecs;
+    QList<Planned> FPlans;
     SourceLog* FLog;
     qsizetype FNext = 0;
 };
@@ -95,10 +95,10 @@ protected:
     }
     void TearDown() override { SetConfigPathForTesting(QString()); }
 
-    std::unique_ptr<TFrmTempInteger> makeForm(const QList<Spec>& specs, QStringList* fileList = nullptr)
+    std::unique_ptr<TFrmTempInteger> makeForm(const QList<Planned>& plans, QStringList* fileList = nullptr)
     {
-        auto form = std::make_unique<TFrmTempInteger>(nullptr, fileList, [this, specs](const QString& folder) {
-            return std::make_unique<ScriptedSource>(folder, specs, &log);
+        auto form = std::make_unique<TFrmTempInteger>(nullptr, fileList, [this, plans](const QString& folder) {
+            return std::make_unique<ScriptedSource>(folder, plans, &log);
         });
         return form;
     }
@@ -158,8 +158,8 @@ TEST_F(TempIntegerTest, CreatedWithTheSearchButtonsDisabledAndOpenOnlyForTheTool
 
 TEST_F(TempIntegerTest, TheFlashFilterTakesOnlyTheExactExtension)
 {
-    const QList<Spec> specs = { { "a.swf" }, { "b.SWF" }, { "c.gif" } };
-    auto form = makeForm(specs);
+    const QList<Planned> plans = { { "a.swf" }, { "b.SWF" }, { "c.gif" } };
+    auto form = makeForm(plans);
     form->BtnFindClick();
     EXPECT_EQ(column(*form, 0), QStringList { "a.swf" });
     EXPECT_EQ(pictures(*form), QList<int> { TFrmTempInteger::PicFlash });
@@ -246,10 +246,10 @@ TEST_F(TempIntegerTest, NameComparisonIgnoresOnlyAsciiCase)
 
 TEST_F(TempIntegerTest, StopEndsTheSearchAfterTheEntryInHandAndASecondFindIsIgnored)
 {
-    QList<Spec> specs;
+    QList<Planned> plans;
     for (int i = 0; i < 10; ++i)
-        specs << Spec { QStringLiteral("m%1.swf").arg(i) };
-    auto form = makeForm(specs);
+        plans << Planned { QStringLiteral("m%1.swf").arg(i) };
+    auto form = makeForm(plans);
     bool waitShown = false;
     log.beforeNext = [&](int index) {
         if (index == 1) {
