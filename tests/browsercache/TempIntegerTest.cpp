@@ -1,6 +1,7 @@
 // The cache finder window driven offscreen over a scripted source of entries (and once over
 // the caches real browsers wrote): the filter, the columns and pictures, sorting, Find and
 // Stop, preview, delete, copy, move and Open.
+#include "app/PreviewFlashUnit.h"
 #include "app/UnitTempInteger.h"
 #include "control/MyFlash.h"
 #include "shared/Share.h"
@@ -16,7 +17,10 @@
 #include <QPushButton>
 #include <QCheckBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QApplication>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -445,6 +449,41 @@ TEST_F(TempIntegerTest, ListsTheCachesRealBrowsersWrote)
     form.recordList->setCurrentItem(form.recordList->topLevelItem(blue));
     form.recordListClick();
     EXPECT_EQ(form.FFlash->TotalFrames(), 3);
+}
+
+TEST_F(TempIntegerTest, ThePlayersOptionMenuOpensTheFinderWithoutOpen)
+{
+    TFrmPreviewFlash player(CreateFlashMovie);
+    QAction* item = nullptr;
+    for (QAction* a : player.PopupMenuOption->actions()) {
+        if (a->text() == "Capture Temporary Internet Flash Files")
+            item = a;
+    }
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->isEnabled());
+    // The finder is modal: look for it while it runs, then close it.
+    bool seen = false, openHidden = false;
+    QTimer probe;
+    int tries = 0;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* finder = qobject_cast<TFrmTempInteger*>(w); finder && finder->isVisible()) {
+                seen = true;
+                openHidden = finder->BtnOk->isHidden();
+                finder->reject();
+                return;
+            }
+        }
+        if (++tries > 200) // never hang the suite
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible() && dialog != &player)
+                    dialog->reject();
+    });
+    probe.start(20);
+    item->trigger();
+    probe.stop();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(openHidden);
 }
 
 } // namespace
