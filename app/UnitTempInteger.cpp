@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -30,6 +31,7 @@ namespace {
 
 constexpr int kClientWidth = 752;
 constexpr int kClientHeight = 526;
+constexpr int kInputIntervalMs = 25;
 
 QPixmap art(const QString& name)
 {
@@ -418,16 +420,22 @@ void TFrmTempInteger::BtnFindClick()
     FSearching = true;
     LblWait->show();
     CacheSource* source = FSource.get();
+    // Input is handled between entries, but at most every few hundredths of a second: the
+    // list is then drawn a few dozen times a second instead of once for every entry.
+    QElapsedTimer sinceInput;
+    sinceInput.start();
+    QApplication::processEvents();
     while (!FStopFind) {
         std::optional<CacheEntry> entry = source->next();
         if (!entry)
             break;
         AddCacheEntry(*entry);
-        QApplication::processEvents();
-        if (!self)
-            return;
-        if (FSource.get() != source)
-            break;
+        if (sinceInput.elapsed() >= kInputIntervalMs) {
+            QApplication::processEvents();
+            sinceInput.restart();
+            if (!self)
+                return;
+        }
     }
     FSearching = false;
     LblWait->hide();
@@ -447,7 +455,6 @@ void TFrmTempInteger::AddCacheEntry(const CacheEntry& entry)
             QFile::remove(entry.localPath);
         return;
     }
-    recordList->setUpdatesEnabled(false);
     auto* row = new QTreeWidgetItem;
     row->setText(ColName, fileNameOf(entry.localPath));
     row->setText(ColSize, CacheSizeText(entry.size));
@@ -457,7 +464,6 @@ void TFrmTempInteger::AddCacheEntry(const CacheEntry& entry)
     row->setText(ColNSize, CacheSizeKey(entry.size));
     SetRowPicture(row, flash ? PicFlash : PicOther);
     recordList->addTopLevelItem(row);
-    recordList->setUpdatesEnabled(true);
 }
 
 void TFrmTempInteger::SetRowPicture(QTreeWidgetItem* row, int picture)
