@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <random>
 
 namespace {
 
@@ -439,6 +440,49 @@ TEST(BrowserCache, DeletingTheEntryOfOneBodyLeavesOtherCopiesOfTheAddress)
     EXPECT_TRUE(cache.deleteEntry("http://s/m.swf"));
     EXPECT_EQ(QDir(chromium).entryList(QDir::Files), QStringList { "index" });
     EXPECT_TRUE(QDir(firefox).entryList(QDir::Files).isEmpty());
+}
+
+// Entries of the real caches with bytes changed, cut off or put in at random: nothing may
+// crash, and whatever is still listed has a body no larger than its file.
+TEST(BrowserCache, RandomlyDamagedEntriesAreSkippedOrReadWithinTheirFiles)
+{
+    const BrowserCacheFolders folders = FindBrowserCacheFolders(fixtureHome());
+    QList<QPair<bool, QByteArray>> seeds; // (Chromium?, entry file)
+    for (const QString& name : QDir(folders.chromium.value(0)).entryList({ "*_0" }, QDir::Files))
+        seeds << qMakePair(true, qmtest::readFile(folders.chromium.value(0) + "/" + name));
+    for (const QString& name : QDir(folders.firefox.value(0)).entryList(QDir::Files))
+        seeds << qMakePair(false, qmtest::readFile(folders.firefox.value(0) + "/" + name));
+    ASSERT_EQ(seeds.size(), 11);
+    std::mt19937 random(20261212);
+    QTemporaryDir cache, out;
+    for (int round = 0; round < 400; ++round) {
+        const auto& seed = seeds[int(random() % seeds.size())];
+        QByteArray bytes = seed.second;
+        for (int change = 1 + int(random() % 4); change > 0 && !bytes.isEmpty(); --change) {
+            const qsizetype at = qsizetype(random() % bytes.size());
+            switch (random() % 4) {
+            case 0: bytes[at] = char(random()); break;
+            case 1: bytes.truncate(at); break;
+            case 2: bytes.replace(at, 4, QByteArray(4, '\xff')); break;
+            default: bytes.insert(at, QByteArray(1 + int(random() % 8), char(random()))); break;
+            }
+        }
+        const QString name = seed.first ? QStringLiteral("0123456789abcdef_0") : QString(40, 'A');
+        QDir(cache.path()).removeRecursively();
+        QDir().mkpath(cache.path());
+        qmtest::writeFile(cache.filePath(name), bytes);
+        CacheBodyFolder bodies(out.path());
+        std::unique_ptr<CacheReader> reader;
+        if (seed.first)
+            reader = std::make_unique<ChromiumCacheReader>(cache.path());
+        else
+            reader = std::make_unique<FirefoxCacheReader>(cache.path());
+        ASSERT_TRUE(reader->begin());
+        while (auto entry = reader->next(bodies)) {
+            EXPECT_LE(entry->size, quint64(bytes.size())) << round;
+            EXPECT_EQ(QFileInfo(entry->localPath).size(), qint64(entry->size)) << round;
+        }
+    }
 }
 
 TEST(CacheTexts, SizesSortKeysAndFlashNames)
