@@ -4,6 +4,7 @@
 #include "app/DllUnit.h"
 #include "app/PreviewFlashUnit.h"
 #include "app/UnitMain.h"
+#include "app/UnitMedia.h"
 #include "shared/Prompts.h"
 #include "shared/Share.h"
 
@@ -154,6 +155,7 @@ std::unique_ptr<QWidget> CreateMainToolbar()
 {
     QApplication::setQuitOnLastWindowClosed(false);
     FrmMainHooks().playFiles = [](const QStringList& paths) { ShowPlayer(paths, FrmMain); };
+    FrmMainHooks().media = [](int kind) { ShowMedia(kind, {}, FrmMain); };
     return std::make_unique<TFrmMain>();
 }
 

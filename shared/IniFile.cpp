@@ -176,9 +176,16 @@ QString IniFile::read(const QString& section, const QString& key) const
 {
     bool exists = false;
     const std::optional<QByteArray> data = readWholeFile(m_path, exists);
-    if (!data || data->isEmpty())
+    if (!data)
         return {};
-    const std::vector<Line> lines = splitLines(*data);
+    return readFrom(*data, section, key);
+}
+
+QString IniFile::readFrom(const QByteArray& data, const QString& section, const QString& key)
+{
+    if (data.isEmpty() || data.size() > kMaxFileSize)
+        return {};
+    const std::vector<Line> lines = splitLines(data);
     const Location loc = locate(lines, section, key);
     if (!loc.key)
         return {};

@@ -22,6 +22,8 @@ public:
     const QString& path() const { return m_path; }
 
     QString read(const QString& section, const QString& key) const;
+    // The same read over the bytes of a settings file already in memory.
+    static QString readFrom(const QByteArray& data, const QString& section, const QString& key);
     // Throws EIniFileException("Unable to write to <path>") when the file cannot be written.
     void write(const QString& section, const QString& key, const QString& value) const;
 
