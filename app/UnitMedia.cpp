@@ -10,6 +10,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,7 +44,9 @@ TFrmMedia::TFrmMedia(QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmMedia"));
     setWindowTitle(QStringLiteral("Create Program File..."));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+    // A fixed border with only the system menu: no minimize or maximize buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kClientWidth, kClientHeight);
     // FormCreate
     CreateComponents();
@@ -150,6 +154,7 @@ void TFrmMedia::CreateComponents()
         auto* edit = new QLineEdit(text, group2);
         edit->setObjectName(QLatin1String(name));
         edit->setGeometry(x + 92, y, 160, 22);
+        edit->setCursorPosition(0);
         return edit;
     };
     EdtTitle = field(QStringLiteral("Title:"), true, 14, 18, QStringLiteral("Quillmoor"), "EdtTitle");
@@ -577,5 +582,11 @@ void ShowMedia(int kind, const QStringList& paths, QWidget* parent)
     for (const QString& path : paths)
         window.AddSwfFile(path);
     window.ComboBox1->setCurrentIndex(qBound(0, kind, 2));
+    // Centred on the screen, not on its opener (the toolbar sits in a corner).
+    if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), window.size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
     window.exec();
 }

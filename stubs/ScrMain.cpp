@@ -152,8 +152,12 @@ bool EmbedInto(QWidget& widget, quintptr id)
     widget.winId();
     widget.windowHandle()->setParent(foreign);
     const auto fit = [&widget, foreign] {
-        if (foreign->size() != widget.size() && !foreign->size().isEmpty())
-            widget.setGeometry(QRect(QPoint(0, 0), foreign->size()));
+        // A window whose size cannot be learnt (the root window) is taken as the screen.
+        QSize size = foreign->size();
+        if (size.isEmpty() && QGuiApplication::primaryScreen())
+            size = QGuiApplication::primaryScreen()->size();
+        if (!size.isEmpty() && size != widget.size())
+            widget.setGeometry(QRect(QPoint(0, 0), size));
     };
     fit();
     auto* timer = new QTimer(&widget);
@@ -212,7 +216,14 @@ int main(int argc, char** argv)
         }
         app.installEventFilter(&quitOnInput);
         view.setCursor(Qt::BlankCursor);
+        // The whole screen even where no window manager carries out "full screen".
+        view.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            view.setGeometry(screen->geometry());
         view.showFullScreen();
+        view.activateWindow();
+        view.grabKeyboard();
+        view.grabMouse();
     }
     if (!ok) {
         // Inside another program's window a box would be in the way: say it on the screen.
