@@ -31,21 +31,24 @@ QString AsciiLower(const QString& text)
 
 TProjectFileContent ReadProjectFile(const QString& fileName)
 {
-    const IniFile ini(fileName);
+    // The file is read once: one read per item would read a long list again for every item.
+    const QByteArray data = IniFile(fileName).readAll();
+    const QHash<QString, QString> media = IniFile::readSectionFrom(data, QStringLiteral("Media"));
     TProjectFileContent content;
     bool ok = false;
-    const int number = ini.read(QStringLiteral("Media"), QStringLiteral("Number")).toInt(&ok);
+    const int number = media.value(QStringLiteral("number")).toInt(&ok);
     if (!ok || number <= 0)
         return content;
     content.Loaded = true;
     // A lying "Number" cannot make the list grow without end.
     const int count = qMin(number, TMediaProject::kMaxItems);
     for (int i = 0; i < count; ++i)
-        content.Items << ini.read(QStringLiteral("Media"), QStringLiteral("Item%1").arg(i));
-    content.Options.Title = ini.read(QStringLiteral("Option"), QStringLiteral("Title"));
-    content.Options.Author = ini.read(QStringLiteral("Option"), QStringLiteral("Author"));
-    content.Options.WebSite = ini.read(QStringLiteral("Option"), QStringLiteral("WebSite"));
-    content.Options.Copyright = ini.read(QStringLiteral("Option"), QStringLiteral("Copyright"));
+        content.Items << media.value(QStringLiteral("item%1").arg(i));
+    const QHash<QString, QString> option = IniFile::readSectionFrom(data, QStringLiteral("Option"));
+    content.Options.Title = option.value(QStringLiteral("title"));
+    content.Options.Author = option.value(QStringLiteral("author"));
+    content.Options.WebSite = option.value(QStringLiteral("website"));
+    content.Options.Copyright = option.value(QStringLiteral("copyright"));
     return content;
 }
 

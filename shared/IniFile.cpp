@@ -195,6 +195,43 @@ QString IniFile::readFrom(const QByteArray& data, const QString& section, const 
     return QString::fromUtf8(value).left(kMaxValueLength);
 }
 
+QHash<QString, QString> IniFile::readSectionFrom(const QByteArray& data, const QString& section)
+{
+    QHash<QString, QString> values;
+    if (data.isEmpty() || data.size() > kMaxFileSize)
+        return values;
+    const std::vector<Line> lines = splitLines(data);
+    bool inside = false;
+    for (const Line& line : lines) {
+        if (auto name = sectionName(line.text)) {
+            if (inside)
+                break; // only the first matching section counts, as for read()
+            inside = sameName(*name, section);
+            continue;
+        }
+        if (!inside)
+            continue;
+        auto kv = keyValue(line.text);
+        if (!kv)
+            continue;
+        const QString key = QString::fromUtf8(kv->first).toLower();
+        if (values.contains(key))
+            continue; // the first key of a name counts
+        QByteArray value = trimBlanks(kv->second);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
+        values.insert(key, QString::fromUtf8(value).left(kMaxValueLength));
+    }
+    return values;
+}
+
+QByteArray IniFile::readAll() const
+{
+    bool exists = false;
+    const std::optional<QByteArray> data = readWholeFile(m_path, exists);
+    return data ? *data : QByteArray();
+}
+
 void IniFile::write(const QString& section, const QString& key, const QString& value) const
 {
     const auto refuse = [this]() {

@@ -235,23 +235,23 @@ int Reader::find(const QString& name) const
 
 // ---- The movies of a payload ----
 
-Config ParseConfig(const QByteArray& bytes)
+Config ParseConfig(const QByteArray& bytes, int maxItems)
 {
-    const auto value = [&bytes](const char* section, const QString& key) {
-        return IniFile::readFrom(bytes, QLatin1String(section), key);
-    };
+    // One pass over each section: a long list must not mean one pass per item.
+    const QHash<QString, QString> media = IniFile::readSectionFrom(bytes, QStringLiteral("Media"));
+    const QHash<QString, QString> option = IniFile::readSectionFrom(bytes, QStringLiteral("Option"));
     Config c;
     bool okNumber = false;
-    const int number = value("Media", QStringLiteral("Number")).toInt(&okNumber);
+    const int number = media.value(QStringLiteral("number")).toInt(&okNumber);
     if (okNumber && number > 0) {
-        const int count = qMin(number, kMaxEntries);
+        const int count = qMin(number, qMax(0, maxItems));
         for (int i = 0; i < count; ++i)
-            c.items << value("Media", QStringLiteral("Item%1").arg(i));
+            c.items << media.value(QStringLiteral("item%1").arg(i));
     }
-    c.title = value("Option", QStringLiteral("Title"));
-    c.author = value("Option", QStringLiteral("Author"));
-    c.webSite = value("Option", QStringLiteral("WebSite"));
-    c.copyright = value("Option", QStringLiteral("Copyright"));
+    c.title = option.value(QStringLiteral("title"));
+    c.author = option.value(QStringLiteral("author"));
+    c.webSite = option.value(QStringLiteral("website"));
+    c.copyright = option.value(QStringLiteral("copyright"));
     return c;
 }
 

@@ -95,8 +95,9 @@ struct Config {
     QString title, author, webSite, copyright;
 };
 
-// Reads "config.dat" from its bytes (INI rules of the program's settings file).
-Config ParseConfig(const QByteArray& bytes);
+// Reads "config.dat" from its bytes (INI rules of the program's settings file), at most
+// `maxItems` items whatever "Number" claims.
+Config ParseConfig(const QByteArray& bytes, int maxItems = kMaxEntries);
 
 struct Movie {
     QString label;       // the config item: the file name without its last four characters

@@ -19,7 +19,8 @@ bool TStubPayload::Open(const QString& fileName, bool withThumbnails)
         FError = FReader.error();
         return false;
     }
-    FConfig = payload::ParseConfig(config);
+    // Every item needs an entry of its own, so the entries bound the list.
+    FConfig = payload::ParseConfig(config, int(FReader.entries().size()) - 1);
     QString error;
     if (!payload::MatchMovies(FReader.entries(), FConfig, withThumbnails, FMovies, error)) {
         FError = error;

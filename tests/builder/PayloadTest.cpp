@@ -119,6 +119,8 @@ TEST(Payload, MoviesMatchTheirConfig)
     const payload::Config config = payload::ParseConfig(
         "[Media]\r\nNumber=2\r\nItem0=x\r\nItem1=x\r\n[Option]\r\nTitle=T\r\nAuthor=A\r\nWebSite=W\r\nCopyright=C\r\n");
     EXPECT_EQ(config.items, QStringList({ "x", "x" }));
+    // A lying number is bounded by the entries there are.
+    EXPECT_EQ(payload::ParseConfig("[Media]\r\nNumber=2000000000\r\n", 3).items, QStringList({ "", "", "" }));
     EXPECT_EQ(config.title, "T");
     EXPECT_EQ(config.copyright, "C");
     const auto entries = [](const QStringList& names) {
