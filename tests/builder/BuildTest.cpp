@@ -343,4 +343,50 @@ TEST_F(BuiltPrograms, DamagedPayloadGivesTheClearMessage)
     }
 }
 
+TEST(StubResources, FoundWithoutRegardToCase)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(SaveResource("exefile", "SCREXE", dir.filePath("a")));
+    EXPECT_EQ(qmtest::readFile(dir.filePath("a")), Resource("ScrExe"));
+    ASSERT_TRUE(SaveResource("ExeFile", "SetupExe", dir.filePath("b")));
+    EXPECT_EQ(qmtest::readFile(dir.filePath("b")), Resource("SetupExe"));
+    EXPECT_FALSE(SaveResource("ExeFile", "Missing", dir.filePath("c")));
+    EXPECT_FALSE(SaveResource("ExeFile", "ScrExe", dir.filePath("no/folder/d")));
+}
+
+TEST_F(Build, QmtoolBuildsWithoutWindows)
+{
+    const QString project = dir.filePath("p.qmp");
+    qmtest::writeFile(project, "[Media]\r\nNumber=2\r\nItem0=" + movie("intro.swf", 1000, 'i').toUtf8()
+                                   + "\r\nItem1=" + movie("cat.swf", 2500, 'c').toUtf8()
+                                   + "\r\n[Option]\r\nTitle=My Show\r\nAuthor=\r\nWebSite=W\r\nCopyright=C\r\n");
+    const QString scr = dir.filePath("out.scr");
+    ProcessRun run = Start(QM_QMTOOL, { "build", project, "--kind", "scr", "--out", scr });
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFileInfo(scr).isExecutable());
+    EXPECT_EQ(QFileInfo(scr).size(), Resource("ScrExe").size() + 3654);
+    run = Start(scr, { "--payload-info" });
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(run.out.startsWith("entries 3\nentry 1000 intro.swf\nentry 2500 cat.swf\nentry 101 config.dat\n"));
+
+    const QString exe = dir.filePath("out.exe");
+    ASSERT_EQ(Start(QM_QMTOOL, { "build", project, "--kind", "exe", "--out", exe }).code, 0);
+    run = Start(exe, { "--payload-info" });
+    EXPECT_TRUE(run.out.startsWith("entries 5\nentry 9270 intro.bmp\nentry 1000 intro.swf\nentry 9270 cat.bmp\n"));
+
+    // Errors: the web album, a project without movies, a vanished movie, bad arguments.
+    run = Start(QM_QMTOOL, { "build", project, "--kind", "web", "--out", dir.filePath("w") });
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.contains("not be built yet") || run.err.contains("cannot be built yet"));
+    qmtest::writeFile(dir.filePath("empty.qmp"), "[Media]\r\nNumber=0\r\n");
+    EXPECT_EQ(Start(QM_QMTOOL, { "build", dir.filePath("empty.qmp"), "--kind", "scr", "--out", scr }).code, 1);
+    QFile::remove(dir.filePath("m/cat.swf"));
+    const QString none = dir.filePath("none.scr");
+    run = Start(QM_QMTOOL, { "build", project, "--kind", "scr", "--out", none });
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.contains("cat.swf"));
+    EXPECT_FALSE(QFileInfo::exists(none));
+    EXPECT_EQ(Start(QM_QMTOOL, { "build", project, "--kind", "zip", "--out", none }).code, 2);
+}
+
 } // namespace
