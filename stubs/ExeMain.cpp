@@ -68,6 +68,7 @@ public:
         }
         FView = new TStubMovieView(split);
         FView->setMinimumSize(320, 240);
+        FView->SetInteractive(true);
         split->addWidget(FList);
         split->addWidget(FView);
         split->setStretchFactor(1, 1);
@@ -94,8 +95,6 @@ public:
         connect(full, &QPushButton::clicked, this, [this] { SetFullScreen(true); });
         auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
         connect(esc, &QShortcut::activated, this, [this] { SetFullScreen(false); });
-        auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
-        connect(space, &QShortcut::activated, this, [this] { TogglePause(); });
 
         if (!payload.Movies().isEmpty())
             FList->setCurrentRow(0);
@@ -108,6 +107,7 @@ private:
     {
         if (row < 0)
             return;
+        FView->setFocus();
         if (!FView->Play(FPayload.MovieBytes(row)))
             FView->SetNote(QStringLiteral("%1 cannot be played.").arg(FPayload.Movies()[row].label));
         FPlay->setText(QStringLiteral("P&ause"));

@@ -3,6 +3,8 @@
 #include "swf/player/Player.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTextStream>
 
@@ -192,4 +194,56 @@ void TStubMovieView::paintEvent(QPaintEvent*)
         painter.setPen(Qt::white);
         painter.drawText(rect().adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap, FNote);
     }
+}
+
+void TStubMovieView::SetInteractive(bool on)
+{
+    FInteractive = on;
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+// The player takes mouse positions in the coordinates of the viewport it last drew into,
+// which are this widget's.
+void TStubMovieView::mousePressEvent(QMouseEvent* event)
+{
+    if (FInteractive && event->button() == Qt::LeftButton && FPlayer->isLoaded()) {
+        setFocus();
+        FPlayer->mousePress(event->position());
+        update();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void TStubMovieView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (FInteractive && event->button() == Qt::LeftButton && FPlayer->isLoaded()) {
+        FPlayer->mouseRelease(event->position());
+        update();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TStubMovieView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (FInteractive && FPlayer->isLoaded())
+        FPlayer->mouseMove(event->position());
+    QWidget::mouseMoveEvent(event);
+}
+
+void TStubMovieView::keyPressEvent(QKeyEvent* event)
+{
+    if (FInteractive && FPlayer->isLoaded() && event->key() != Qt::Key_Escape) {
+        FPlayer->keyPress(event->key(), event->text().isEmpty() ? QChar() : event->text().at(0));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TStubMovieView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (FInteractive && FPlayer->isLoaded() && event->key() != Qt::Key_Escape) {
+        FPlayer->keyRelease(event->key());
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
 }

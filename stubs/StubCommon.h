@@ -60,6 +60,10 @@ public:
     // A text drawn in the middle instead of a movie (messages in embedded mode).
     void SetNote(const QString& note);
 
+    // Passes the mouse and the keyboard on to the movie (the movie program; a screensaver
+    // ends on input instead).
+    void SetInteractive(bool on);
+
 signals:
     // The movie has played to its end once (wrapped around or stopped at its last frame),
     // or a one-frame movie has been shown for a while.
@@ -67,6 +71,11 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void Tick();
@@ -80,6 +89,7 @@ private:
     int FLastFrame = 0;
     bool FPaused = false;
     bool FFinishedSent = false;
+    bool FInteractive = false;
     QString FNote;
 };
 
