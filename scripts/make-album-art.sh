@@ -15,7 +15,7 @@ im() { convert "${@:1:$#-1}" -strip "${@: -1}"; }
 # Header banner and page background.
 im -size 760x96 gradient:"$ink"-"$blue" \
    -fill "$sky" -draw "circle 690,48 690,20" -fill "$ink" -draw "circle 700,48 700,30" \
-   -fill "$amber" -draw "polygon 693,38 693,58 710,48" title.gif
+   -fill "$amber" -draw "polygon 693,38 693,58 710,48" +dither -colors 64 title.gif
 im -size 8x8 xc:"$pale" -fill '#e3eef7' -draw "point 0,0 point 4,4" tlo1.gif
 
 # Frame of the content area: corners, edges, strips (05xmas_020 … 029).
