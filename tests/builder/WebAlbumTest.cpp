@@ -129,6 +129,21 @@ TEST(AlbumFilling, ReplaceFirst)
     EXPECT_EQ(AlbumLabel("short.swf"), "short");
 }
 
+TEST(AlbumFilling, ThumbnailShowsTheMoviesMiddleFrame)
+{
+    const QString movie = qmtest::corpusDir() + QStringLiteral("/real/shumway__race.swf");
+    if (!QFileInfo::exists(movie))
+        GTEST_SKIP() << "corpus missing";
+    const QImage thumb = MakeJpgThumbnail(movie);
+    ASSERT_EQ(thumb.size(), QSize(kJpgThumbWidth, kJpgThumbHeight));
+    const QImage none = MakeJpgThumbnail(QStringLiteral("/no/such/movie.swf"));
+    int differing = 0;
+    for (int y = 0; y < thumb.height(); ++y)
+        for (int x = 0; x < thumb.width(); ++x)
+            differing += thumb.pixel(x, y) != none.pixel(x, y);
+    EXPECT_GT(differing, thumb.width() * thumb.height() / 2);
+}
+
 class Album : public ::testing::Test {
 protected:
     void SetUp() override
