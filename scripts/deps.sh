@@ -49,7 +49,7 @@ installed="$npm_dir/node_modules/@ruffle-rs/ruffle/package.json"
 if ! grep -q "\"version\": *\"$webplayer_version\"" "$installed" 2>/dev/null; then
   echo "deps: installing the web player @ruffle-rs/ruffle@$webplayer_version into $npm_dir"
   mkdir -p "$npm_dir"
-  if ! npm install --prefix "$npm_dir" --no-save --no-audit --no-fund --ignore-scripts \
+  if ! npm install --prefix "$npm_dir" --no-save --no-audit --no-fund --ignore-scripts --fetch-retries 1 \
        "@ruffle-rs/ruffle@$webplayer_version" >/dev/null; then
     echo "deps: warning: the web player could not be installed; web albums will be built without it" >&2
   fi
