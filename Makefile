@@ -15,7 +15,7 @@ export CCACHE_NOHASHDIR := 1
 all: build
 
 deps:
-	@bash scripts/deps.sh
+	@BUILD=$(BUILD) bash scripts/deps.sh
 
 configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null

@@ -4,6 +4,7 @@
 #include "control/KvFullPicture.h"
 #include "control/MyFlash.h"
 #include "control/cmpGFXListBox.h"
+#include "shared/Errors.h"
 #include "shared/Prompts.h"
 #include "shared/Share.h"
 
@@ -443,9 +444,7 @@ void TFrmMedia::BtnCreateClick()
     BtnCreate->setEnabled(false);
     const int kind = ComboBox1->currentIndex();
     if (kind == int(TBuildKind::WebPage)) {
-        ShowMsg(3, QStringLiteral("Flash web pages cannot be made yet: this version of Quillmoor builds "
-                                  "screensavers and movie programs only."));
-        BtnCreate->setEnabled(true);
+        BuildWebAlbum();
         return;
     }
     FBuilding = true;
@@ -479,6 +478,57 @@ void TFrmMedia::BtnCreateClick()
     }
     // The builder thread only hands the rest to this thread; a queued call does the same.
     QTimer::singleShot(0, this, [this] { Guarded([this] { BuildPayload(); }); });
+}
+
+void TFrmMedia::BuildWebAlbum()
+{
+    const QString folder = prompts().chooseFolder(this, QStringLiteral("Select a folder for the web page"), QString());
+    if (folder.isEmpty()) {
+        BtnCreate->setEnabled(true);
+        return;
+    }
+    FBuilding = true;
+    SyncOptions();
+    repaint();
+    TWebAlbumBuild album(FProject);
+    album.OnStep = [this] { AdvanceProgress(); };
+    album.OnThumbnails = [this](bool started) {
+        if (started) {
+            PnlVisible->show();
+            PnlVisible->raise();
+            FFlash->hide();
+        } else {
+            FFlash->show();
+            FFlash->SetMovie(TShockwaveFlash::UnloadPath());
+            PnlVisible->hide();
+        }
+    };
+    ProgressBar1->setMaximum(album.ProgressMaximum());
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
+    const QString d = AddBackslash(folder);
+    // However the build ends, the window is usable again afterwards.
+    const auto end = [this] {
+        ProgressBar1->setValue(ProgressBar1->maximum());
+        ProgressBar1->hide();
+        BtnCreate->setEnabled(true);
+        FBuilding = false;
+    };
+    bool built = false;
+    try {
+        album.Build(d);
+        built = true;
+    } catch (const EQuillmoorError& e) {
+        end();
+        ShowMsg(1, e.message());
+        return;
+    } catch (...) {
+        end();
+        throw;
+    }
+    end();
+    if (built)
+        SelectInExplorer(d + QStringLiteral("Index.htm"));
 }
 
 void TFrmMedia::BuildPayload()

@@ -5,6 +5,7 @@
 // progress bar and the order of events.
 #include "app/MediaBuilder.h"
 #include "app/ProjectFile.h"
+#include "app/WebAlbum.h"
 
 #include <QDialog>
 #include <memory>
@@ -115,6 +116,8 @@ private:
     void AdvanceProgress();
     // Ends a build however it ended: cleanup, progress bar hidden, Create enabled.
     void EndBuild();
+    // The web album, built whole inside the Create command.
+    void BuildWebAlbum();
     void FinishScreensaver();
     void FinishProgram();
     void Guarded(const std::function<void()>& handler);

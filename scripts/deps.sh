@@ -19,8 +19,9 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+# npm, for the web player below (Debian's package; a Node.js installation may bring its own).
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
 fi
 
 sudo=""
@@ -28,6 +29,28 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
 
-echo "deps: installing ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "deps: installing ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+# The web player that lets the pages of a built web album play their movies in browsers
+# without a Flash plug-in: the npm package @ruffle-rs/ruffle at a fixed version, installed
+# into the build folder (BUILD, default build/). The build copies it beside the program as
+# webplayer/. Albums are built without it when it is missing, so a failed download only
+# warns.
+webplayer_version="0.6.0"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD:-build}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+npm_dir="$build/npm"
+installed="$npm_dir/node_modules/@ruffle-rs/ruffle/package.json"
+if ! grep -q "\"version\": *\"$webplayer_version\"" "$installed" 2>/dev/null; then
+  echo "deps: installing the web player @ruffle-rs/ruffle@$webplayer_version into $npm_dir"
+  mkdir -p "$npm_dir"
+  if ! npm install --prefix "$npm_dir" --no-save --no-audit --no-fund --ignore-scripts --fetch-retries 1 \
+       "@ruffle-rs/ruffle@$webplayer_version" >/dev/null; then
+    echo "deps: warning: the web player could not be installed; web albums will be built without it" >&2
+  fi
+fi

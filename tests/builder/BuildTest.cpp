@@ -374,10 +374,23 @@ TEST_F(Build, QmtoolBuildsWithoutWindows)
     run = Start(exe, { "--payload-info" });
     EXPECT_TRUE(run.out.startsWith("entries 5\nentry 9270 intro.bmp\nentry 1000 intro.swf\nentry 9270 cat.bmp\n"));
 
-    // Errors: the web album, a project without movies, a vanished movie, bad arguments.
-    run = Start(QM_QMTOOL, { "build", project, "--kind", "web", "--out", dir.filePath("w") });
-    EXPECT_EQ(run.code, 1);
-    EXPECT_TRUE(run.err.contains("not be built yet") || run.err.contains("cannot be built yet"));
+    // The web album goes into a folder, made when missing; the web player only when given.
+    run = Start(QM_QMTOOL, { "build", project, "--kind", "web", "--out", dir.filePath("w/album"), "--webplayer", dir.filePath("none") });
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("2 movies\twithout web player"));
+    EXPECT_EQ(QDir(dir.filePath("w/album")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({ "Images", "Index.htm", "html", "smallImages", "swf" }));
+    EXPECT_TRUE(qmtest::readFile(dir.filePath("w/album/html/1.htm")).contains("../swf/1.swf"));
+    QDir().mkpath(dir.filePath("player"));
+    qmtest::writeFile(dir.filePath("player/ruffle.js"), "js");
+    run = Start(QM_QMTOOL, { "build", project, "--kind", "web", "--out", dir.filePath("w/album"), "--webplayer", dir.filePath("player") });
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("with web player"));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("w/album/webplayer/ruffle.js")));
+    qmtest::writeFile(dir.filePath("file"), "x");
+    EXPECT_EQ(Start(QM_QMTOOL, { "build", project, "--kind", "web", "--out", dir.filePath("file/album") }).code, 1);
+
+    // Errors: a project without movies, a vanished movie, bad arguments.
     qmtest::writeFile(dir.filePath("empty.qmp"), "[Media]\r\nNumber=0\r\n");
     EXPECT_EQ(Start(QM_QMTOOL, { "build", dir.filePath("empty.qmp"), "--kind", "scr", "--out", scr }).code, 1);
     QFile::remove(dir.filePath("m/cat.swf"));

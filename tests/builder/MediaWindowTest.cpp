@@ -276,15 +276,49 @@ TEST_F(MediaWindow, VanishedMovieEndsWithAMessageAndIdle)
     EXPECT_TRUE(buildFolderGone());
 }
 
-TEST_F(MediaWindow, WebPageKindSaysItIsNotBuiltYet)
+TEST_F(MediaWindow, WebAlbumBuildInsideTheCreateCommand)
 {
     addAll();
     window->ComboBox1->setCurrentIndex(2);
+    window->EdtTitle->setText(" Album ");
+    // No folder chosen: nothing happens, Create is enabled again.
     window->BtnCreateClick();
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].caption, "Information");
     EXPECT_TRUE(window->BtnCreate->isEnabled());
     EXPECT_FALSE(window->Building());
+    EXPECT_TRUE(QDir(dir.filePath("out")).isEmpty());
+
+    int highest = 0, maximum = 0;
+    QObject::connect(window->ProgressBar1, &QProgressBar::valueChanged, [&](int v) {
+        highest = qMax(highest, v);
+        maximum = window->ProgressBar1->maximum();
+    });
+    prompts.folderChoices.push_back(dir.filePath("out"));
+    window->BtnCreateClick();
+    EXPECT_FALSE(window->Building());
+    EXPECT_EQ(maximum, 12);
+    EXPECT_EQ(highest, 12);
+    const QString index = dir.filePath("out/Index.htm");
+    EXPECT_EQ(shell.shown, QStringList({ index }));
+    EXPECT_TRUE(qmtest::readFile(index).contains("<h1>Album</h1>"));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("out/html/2.htm")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/Temp.txt")));
+    EXPECT_TRUE(window->BtnCreate->isEnabled());
+    EXPECT_TRUE(window->ProgressBar1->isHidden());
+    EXPECT_TRUE(prompts.messages.empty());
+
+    // A page that cannot be written ends the build with a message; the window is usable.
+    QFile::remove(dir.filePath("out/html/1.htm"));
+    QDir().mkpath(dir.filePath("out/html/1.htm"));
+    prompts.folderChoices.push_back(dir.filePath("out"));
+    window->BtnCreateClick();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].caption, "Error");
+    EXPECT_TRUE(prompts.messages[0].text.contains("1.htm"));
+    EXPECT_EQ(shell.shown.size(), 1);
+    EXPECT_TRUE(window->BtnCreate->isEnabled());
+    EXPECT_TRUE(window->ProgressBar1->isHidden());
+    EXPECT_FALSE(window->Building());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/html/Tmp.htm")));
 }
 
 TEST(MediaOpeners, KindAndEntriesPreselected)

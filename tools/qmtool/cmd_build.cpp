@@ -3,6 +3,10 @@
 
 #include "app/MediaBuilder.h"
 #include "app/ProjectFile.h"
+#include "app/WebAlbum.h"
+#include "shared/Errors.h"
+
+#include <QDir>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -10,16 +14,42 @@
 
 namespace {
 
+// The web album goes straight into the folder: files of the same names are replaced.
+int buildAlbum(const TMediaProject& media, const QString& folder, const QString& webPlayer, QTextStream& out,
+               QTextStream& err)
+{
+    if (!QDir().mkpath(folder)) {
+        err << "qmtool build: " << folder << ": the folder cannot be made\n";
+        return 1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    TWebAlbumBuild album(media);
+    album.WebPlayerFolder = webPlayer;
+    try {
+        album.Build(folder);
+    } catch (const EQuillmoorError& e) {
+        err << "qmtool build: " << e.message() << '\n';
+        return 1;
+    }
+    const bool player = QFileInfo(QDir(folder).filePath(QStringLiteral("webplayer/ruffle.js"))).isFile();
+    out << QDir(folder).filePath(QStringLiteral("Index.htm")) << '\t' << media.Count() << " movies\t"
+        << (player ? "with" : "without") << " web player\t" << clock.elapsed() << " ms\n";
+    return 0;
+}
+
 int runBuild(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     const auto usage = [&err] {
-        err << "usage: qmtool build PROJECT.qmp --kind scr|exe|web --out PATH\n";
+        err << "usage: qmtool build PROJECT.qmp --kind scr|exe|web --out PATH [--webplayer DIR]\n";
         return 2;
     };
-    QString project, kind, target;
+    QString project, kind, target, webPlayer = InstalledWebPlayer();
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--kind") && i + 1 < args.size())
             kind = args[++i];
+        else if (args[i] == QLatin1String("--webplayer") && i + 1 < args.size())
+            webPlayer = args[++i];
         else if (args[i] == QLatin1String("--out") && i + 1 < args.size())
             target = args[++i];
         else if (project.isEmpty() && !args[i].startsWith(QLatin1String("--")))
@@ -34,10 +64,9 @@ int runBuild(const QStringList& args, QTextStream& out, QTextStream& err)
         buildKind = TBuildKind::Screensaver;
     else if (kind == QLatin1String("exe"))
         buildKind = TBuildKind::Program;
-    else if (kind == QLatin1String("web")) {
-        err << "qmtool build: web albums cannot be built yet\n";
-        return 1;
-    } else
+    else if (kind == QLatin1String("web"))
+        buildKind = TBuildKind::WebPage;
+    else
         return usage();
 
     if (!QFileInfo(project).isFile()) {
@@ -49,6 +78,8 @@ int runBuild(const QStringList& args, QTextStream& out, QTextStream& err)
         err << "qmtool build: " << project << ": the project lists no movies\n";
         return 1;
     }
+    if (buildKind == TBuildKind::WebPage)
+        return buildAlbum(media, target, webPlayer, out, err);
     // A folder of its own, so that a build in the program's window is never disturbed.
     QTemporaryDir folder;
     if (!folder.isValid()) {
@@ -71,7 +102,8 @@ int runBuild(const QStringList& args, QTextStream& out, QTextStream& err)
     return 0;
 }
 
-QmCommandRegistration reg({ "build", "PROJECT.qmp --kind scr|exe --out PATH",
-                            "build a screensaver (scr) or movie program (exe) from a project file", &runBuild });
+QmCommandRegistration reg({ "build", "PROJECT.qmp --kind scr|exe|web --out PATH [--webplayer DIR]",
+                            "build a screensaver (scr), movie program (exe) or web album folder (web) from a project file",
+                            &runBuild });
 
 } // namespace
