@@ -15,6 +15,8 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX "/opt/quillmoor")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/opt/quillmoor")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The build keeps its debugging symbols; the package does not need them.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION "video")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "file:///opt/quillmoor/help.html")
 # The libraries the programs link are found by dpkg-shlibdeps; the plugins Qt loads by
@@ -24,6 +26,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, shared-mime-info, hicolor-icon-the
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "feh")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-    "${CMAKE_SOURCE_DIR}/cmake/debian/postinst;${CMAKE_SOURCE_DIR}/cmake/debian/postrm")
+    "${CMAKE_SOURCE_DIR}/cmake/debian/postinst;${CMAKE_SOURCE_DIR}/cmake/debian/postrm;${CMAKE_SOURCE_DIR}/cmake/debian/conffiles")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
