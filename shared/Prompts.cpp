@@ -121,7 +121,10 @@ QString WidgetPrompts::saveFileFiltered(QWidget* parent, const QString& caption,
     const auto pairs = filterPairs(filter);
     QStringList qtFilters;
     for (const auto& pair : pairs)
-        qtFilters << QStringLiteral("%1 (%2)").arg(pair.first, QString(pair.second).replace(QLatin1Char(';'), QLatin1Char(' ')));
+        // A caption that shows its patterns already ("Image(*.jpg)") is what Qt reads too.
+        qtFilters << (pair.first.contains(QLatin1Char('('))
+                          ? pair.first
+                          : QStringLiteral("%1 (%2)").arg(pair.first, QString(pair.second).replace(QLatin1Char(';'), QLatin1Char(' '))));
     QString selected = qtFilters.value(filterIndex - 1);
     const QString chosen = QFileDialog::getSaveFileName(parent, caption, suggested, qtFilters.join(QStringLiteral(";;")), &selected);
     const int index = qtFilters.indexOf(selected);
