@@ -143,10 +143,14 @@ QString UserConfigFolder()
     return AddBackslash(base) + QStringLiteral("Quillmoor") + kDelimiter;
 }
 
-QString ResolveConfigPath(const QString& programFolder, const QString& userConfigFolder)
+QString ResolveConfigPath(const QString& programFolder, const QString& userConfigFolder,
+                          const QString& systemInstallFolder)
 {
     const QString name = QStringLiteral("config.ini");
-    if (FolderWritable(programFolder))
+    const auto canonical = [](const QString& folder) { return QFileInfo(folder).canonicalFilePath(); };
+    const bool systemInstall = !systemInstallFolder.isEmpty() && !canonical(systemInstallFolder).isEmpty()
+        && canonical(systemInstallFolder) == canonical(programFolder);
+    if (!systemInstall && FolderWritable(programFolder))
         return AddBackslash(programFolder) + name;
     return AddBackslash(userConfigFolder) + name;
 }
@@ -154,7 +158,12 @@ QString ResolveConfigPath(const QString& programFolder, const QString& userConfi
 QString ConfigPath()
 {
     const QString& o = configOverride();
-    return o.isEmpty() ? ResolveConfigPath(GetAppPath(), UserConfigFolder()) : o;
+    if (!o.isEmpty())
+        return o;
+    // The system's record is the last one read.
+    const QString systemRecord = InstallRecordPaths().value(InstallRecordPaths().size() - 1);
+    const QString systemFolder = IniFile(systemRecord).read(QStringLiteral("My Program"), QStringLiteral("InstallPath"));
+    return ResolveConfigPath(GetAppPath(), UserConfigFolder(), systemFolder);
 }
 
 void SetConfigPathForTesting(const QString& path)

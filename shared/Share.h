@@ -44,8 +44,11 @@ QString ProgramFileName();
 // "config.ini" beside the program when the program's folder is writable by this user (a build
 // tree, a portable copy, an install into the user's own folder); otherwise the per-user
 // `userConfigFolder`/config.ini, so that an installation in /opt or /usr gives every user a
-// settings file of their own. The writer's lock and temporary files live beside that file.
-QString ResolveConfigPath(const QString& programFolder, const QString& userConfigFolder);
+// settings file of their own. The folder the system's installation record names
+// (`systemInstallFolder`) is always such an installation, also for the administrator who
+// could write to it. The writer's lock and temporary files live beside the resolved file.
+QString ResolveConfigPath(const QString& programFolder, const QString& userConfigFolder,
+                          const QString& systemInstallFolder = QString());
 // $XDG_CONFIG_HOME/Quillmoor/ (by default ~/.config/Quillmoor/).
 QString UserConfigFolder();
 // True when this user may create files in the folder. Only the permission bits count (and a
@@ -53,7 +56,7 @@ QString UserConfigFolder();
 bool FolderWritable(const QString& folder);
 
 // The path of the settings file that every reader and writer uses: ResolveConfigPath of the
-// program folder and UserConfigFolder(). Tests may point it elsewhere; an empty text restores
+// program folder, UserConfigFolder() and the folder of the system's installation record. Tests may point it elsewhere; an empty text restores
 // the resolved path.
 QString ConfigPath();
 void SetConfigPathForTesting(const QString& path);

@@ -75,6 +75,11 @@ TEST(Share, UsersInstallationRecordIsReadBeforeTheSystemOne)
     SetInstallRecordPaths({});
 }
 
+void makeWritable(const QString& folder)
+{
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 TEST(Share, SettingsFileBesideAWritableProgramElsePerUser)
 {
     QTemporaryDir dir;
@@ -88,9 +93,12 @@ TEST(Share, SettingsFileBesideAWritableProgramElsePerUser)
                                                    | QFileDevice::ReadOther | QFileDevice::ExeOther));
     EXPECT_FALSE(FolderWritable(program)) << "read-only, even for the superuser";
     EXPECT_EQ(ResolveConfigPath(program, user), user + "/config.ini");
+    makeWritable(program);
+    // The system's installation, even where this user (the administrator) could write.
+    EXPECT_EQ(ResolveConfigPath(program, user, program + "/"), user + "/config.ini");
+    EXPECT_EQ(ResolveConfigPath(program, user, dir.filePath("elsewhere")), program + "/config.ini");
     EXPECT_FALSE(FolderWritable(dir.filePath("missing")));
     EXPECT_EQ(ResolveConfigPath(dir.filePath("missing"), user + "/"), user + "/config.ini");
-    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(Share, UserConfigFolderFollowsXdgConfigHome)
