@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -179,6 +180,21 @@ TEST_F(CaptureTest, ReplaceQuestionAndCancelWriteNothingButTheTemporaryBitmap)
     form->CaptureScreentoImage1Click(); // cancelled
     EXPECT_EQ(QDir(dir.filePath("Pics")).entryList(QDir::Files), QStringList { "shot.jpg" });
     EXPECT_TRUE(QFile::exists(dir.filePath("tmp/temp.bmp")));
+}
+
+TEST_F(CaptureTest, APictureThatCannotBeWrittenIsReported)
+{
+    prompts.saveChoices.push_back(dir.filePath("missing/shot.bmp"));
+    prompts.saveFilterChoices.push_back(2);
+    form->CaptureScreentoImage1Click();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].caption, "Error");
+    EXPECT_EQ(prompts.messages[0].text, "The picture could not be saved as \"" + dir.filePath("missing/shot.bmp") + "\".");
+
+    prompts.saveChoices.push_back(dir.filePath("missing/shot.jpg"));
+    prompts.saveFilterChoices.push_back(1);
+    EXPECT_THROW(form->CaptureScreentoImage1Click(), EFOpenError); // the player's error box shows it
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
 }
 
 TEST(BmpToJpeg, UnreadableBitmapRaisesAndLeavesNoJpeg)
