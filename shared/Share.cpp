@@ -161,7 +161,8 @@ QString ConfigPath()
     if (!o.isEmpty())
         return o;
     // The system's record is the last one read.
-    const QString systemRecord = InstallRecordPaths().value(InstallRecordPaths().size() - 1);
+    const QStringList records = InstallRecordPaths();
+    const QString systemRecord = records.isEmpty() ? QString() : records.last();
     const QString systemFolder = IniFile(systemRecord).read(QStringLiteral("My Program"), QStringLiteral("InstallPath"));
     return ResolveConfigPath(GetAppPath(), UserConfigFolder(), systemFolder);
 }

@@ -164,6 +164,9 @@ QList<DesktopCommand> XfceCommandsFor(const WallpaperValues& values, const QStri
                             QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("int"), QStringLiteral("-s"),
                             style } });
     }
+    // xfdesktop redraws when a property changes; the picture file is always the same one, so
+    // a new picture under the old name needs a reload.
+    commands.append({ QStringLiteral("xfdesktop"), { QStringLiteral("--reload") }, true });
     return commands;
 }
 

@@ -241,6 +241,7 @@ TEST_F(CaptureTest, GnomeGetsThePictureAndItsOptionsThroughGsettings)
 TEST_F(CaptureTest, XfceSetsEveryMonitorItLists)
 {
     ScopedEnv desktop("XDG_CURRENT_DESKTOP", "XFCE");
+    fakeProgram("xfdesktop");
     fakeProgram("xfconf-query",
                 "/backdrop/screen0/monitorHDMI-1/workspace0/last-image /backdrop/screen0/monitorHDMI-1/workspace0/image-style "
                 "/backdrop/screen0/monitor0/workspace1/last-image");
@@ -253,12 +254,14 @@ TEST_F(CaptureTest, XfceSetsEveryMonitorItLists)
                              q + "[/backdrop/screen0/monitorHDMI-1/workspace0/image-style] [-n] [-t] [int] [-s] [2]",
                              q + "[/backdrop/screen0/monitor0/workspace1/last-image] [-n] [-t] [string] [-s] ["
                                  + wallpaper() + "]",
-                             q + "[/backdrop/screen0/monitor0/workspace1/image-style] [-n] [-t] [int] [-s] [2]" }));
+                             q + "[/backdrop/screen0/monitor0/workspace1/image-style] [-n] [-t] [int] [-s] [2]",
+                             "xfdesktop [--reload]" }));
     QFile::remove(log());
     form->Center2Click(4);
     EXPECT_EQ(calls().mid(1),
               (QStringList { q + "[/backdrop/screen0/monitorHDMI-1/workspace0/image-style] [-n] [-t] [int] [-s] [0]",
-                             q + "[/backdrop/screen0/monitor0/workspace1/image-style] [-n] [-t] [int] [-s] [0]" }));
+                             q + "[/backdrop/screen0/monitor0/workspace1/image-style] [-n] [-t] [int] [-s] [0]",
+                             "xfdesktop [--reload]" }));
 }
 
 TEST_F(CaptureTest, OtherDesktopsUseFeh)
