@@ -10,7 +10,7 @@ CTEST_ARGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all deps configure build run test bench sanitize test-sanitize fuzz clean
+.PHONY: all deps configure build run test bench sanitize test-sanitize fuzz clean install package
 
 all: build
 
@@ -38,6 +38,16 @@ test-sanitize: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -L core $(CTEST_ARGS)
+
+# Installs into PREFIX (default /opt/quillmoor) with the desktop entry, icons, MIME type and
+# installation record; DESTDIR stages it elsewhere.
+PREFIX ?=
+install: build
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
+
+# A Debian package (quillmoor_<version>_<arch>.deb in the build folder).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -2,6 +2,7 @@
 
 #include "shared/DesktopShell.h"
 #include "shared/Prompts.h"
+#include "shared/Share.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -89,6 +90,8 @@ void InstallAutomationHooks()
         static AutoPrompts autoPrompts;
         setPrompts(&autoPrompts);
     }
+    if (qEnvironmentVariableIsSet("QM_INSTALL_RECORDS"))
+        SetInstallRecordPaths(qEnvironmentVariable("QM_INSTALL_RECORDS").split(QLatin1Char(':'), Qt::SkipEmptyParts));
     if (qEnvironmentVariable("QM_SHELL_LOG") == QLatin1String("1")) {
         static LoggingShell shell;
         setDesktopShell(&shell);

@@ -9,6 +9,8 @@
 //                        "quillmoor: shell show <files>") instead of being carried out.
 //   QM_REPORT_WINDOWS=1  every top-level window is written out when it is shown
 //                        ("quillmoor: window shown <class> \"<title>\"").
+//   QM_INSTALL_RECORDS=<file>[:<file>…]  the installation records read instead of the
+//                        user's and the system's (staged installs are tested so).
 //
 // Line breaks inside a text are written as the two characters \n, so that every report is
 // one line.

@@ -1,11 +1,15 @@
 #include "app/PreviewFlashUnit.h"
 
+#include "app/ScreenCapture.h"
 #include "app/UnitTempInteger.h"
+#include "app/platform/DesktopWallpaper.h"
+
 #include "control/ImgList.h"
 #include "control/MyFlash.h"
 #include "control/KvFullPicture.h"
 #include "control/cmpGFXListBox.h"
 #include "control/kvImgBtn.h"
+#include "shared/Prompts.h"
 #include "shared/Share.h"
 
 #include <QAction>
@@ -14,7 +18,9 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QKeyEvent>
@@ -165,6 +171,7 @@ TFrmPreviewFlash::TFrmPreviewFlash(const PlayerMovieFactory& createMovie, QWidge
     PnlFlash->installEventFilter(this);
     kvListBox1->SetCheckWidth(13);
     m_playback = std::make_unique<PlaybackSession>(m_playlist, *m_movie.control, this);
+    FWallpaper = std::make_unique<TDesktopWallpaper>();
 
     connect(m_playback.get(), &PlaybackSession::playButtonVisibleChanged, Btnplay, &QWidget::setVisible);
     connect(m_playback.get(), &PlaybackSession::seekBarChanged, this, [this](int maximum, int position) {
@@ -195,7 +202,65 @@ TFrmPreviewFlash::~TFrmPreviewFlash()
         delete FFlash;
         FFlash = nullptr;
     }
-    QFile::remove(GetTempDir() + QStringLiteral("temp.bmp"));
+    QFile::remove(TempBitmapPath());
+}
+
+// ---- Capture and wallpaper ----
+
+void TFrmPreviewFlash::CaptureToTempBitmap()
+{
+    const QSize size = FFlash ? FFlash->size().expandedTo(QSize(1, 1)) : QSize(1, 1);
+    SaveBitmapFile(FFlash ? FFlash->RenderToImage(size) : QImage(size, QImage::Format_RGB32), TempBitmapPath());
+}
+
+void TFrmPreviewFlash::CaptureScreentoImage1Click()
+{
+    // The picture is taken before the dialog covers anything or time moves on.
+    CaptureToTempBitmap();
+    int filterIndex = 1;
+    const QString chosen = prompts().saveFileFiltered(this, QStringLiteral("Save Picture As"), QString(),
+                                                      QStringLiteral("Image(*.jpg)|*.jpg|Bitmap(*.bmp)|*.bmp"),
+                                                      filterIndex);
+    if (chosen.isEmpty())
+        return;
+    const bool jpeg = filterIndex == 1;
+    const QString target = CaptureSaveName(chosen, jpeg);
+    if (!ConfirmReplace(target))
+        return;
+    if (jpeg) {
+        BmpToJpeg(TempBitmapPath(), target);
+        return;
+    }
+    QFile::remove(target);
+    if (!QFile::copy(TempBitmapPath(), target))
+        ShowMsg(1, QStringLiteral("The picture could not be saved as \"%1\".").arg(target));
+}
+
+QString TFrmPreviewFlash::WallpaperFile()
+{
+    return GetSystemPath() + QStringLiteral("OruQuillmoor");
+}
+
+void TFrmPreviewFlash::Center2Click(int tag)
+{
+    if (tag < 1 || tag > 4)
+        return;
+    CaptureToTempBitmap();
+    const QString picture = WallpaperFile();
+    // Every command copies the picture, Clear too.
+    QDir().mkpath(GetSystemPath());
+    QFile::remove(picture);
+    const bool copied = QFile::copy(TempBitmapPath(), picture);
+    const auto command = static_cast<WallpaperCommand>(tag);
+    if (!copied && command != WallpaperCommand::Clear) {
+        // The desktop would be pointed at a missing or old picture.
+        ShowMsg(1, QStringLiteral("The wallpaper could not be set: the picture could not be written to \"%1\".")
+                       .arg(picture));
+        return;
+    }
+    QString error;
+    if (!FWallpaper->Apply(WallpaperValuesFor(command, picture), &error))
+        ShowMsg(2, error);
 }
 
 // ---- Layout ----
@@ -409,13 +474,18 @@ void TFrmPreviewFlash::BuildMenus()
     connect(PopupMenuFlash->addAction(QStringLiteral("Play Last")), &QAction::triggered, this,
             [this] { RunGuarded([this] { m_playlist.Last(); }); });
     PopupMenuFlash->addSeparator();
-    laterItem(PopupMenuFlash, QStringLiteral("Capture Screen to Image"), 25);
-    QMenu* wallpaper = PopupMenuFlash->addMenu(QStringLiteral("Capture Screen To Wallpaper"));
-    for (const char* caption : { "Center", "Tile", "Stretch" })
-        laterItem(wallpaper, QString::fromLatin1(caption));
-    wallpaper->addSeparator();
-    laterItem(wallpaper, QStringLiteral("Clear"));
-    wallpaper->setEnabled(false);
+    CaptureScreentoImage1 = PopupMenuFlash->addAction(menuIcon(25), QStringLiteral("Capture Screen to Image"));
+    connect(CaptureScreentoImage1, &QAction::triggered, this,
+            [this] { RunGuarded([this] { CaptureScreentoImage1Click(); }); });
+    CaptureScreenToWallpaper1 = PopupMenuFlash->addMenu(QStringLiteral("Capture Screen To Wallpaper"));
+    int wallpaperTag = 1;
+    for (const char* caption : { "Center", "Tile", "Stretch", "Clear" }) {
+        if (wallpaperTag == 4)
+            CaptureScreenToWallpaper1->addSeparator();
+        QAction* a = CaptureScreenToWallpaper1->addAction(QString::fromLatin1(caption));
+        a->setData(wallpaperTag++);
+        connect(a, &QAction::triggered, this, [this, a] { RunGuarded([this, a] { Center2Click(a->data().toInt()); }); });
+    }
     PopupMenuFlash->addSeparator();
     MenuExitFull = PopupMenuFlash->addAction(QStringLiteral("Exit the Full Screen"));
     MenuExitFull->setEnabled(false);

@@ -23,6 +23,7 @@ class TKvFullPicture;
 class TKvImgBtn;
 class TkvListBox;
 class TMyFlash;
+class TDesktopWallpaper;
 
 // The movie area: the Flash control (a child of PnlFlash, owned by the window; its mouse
 // table is the player's) and the operations playback uses on it.
@@ -69,6 +70,17 @@ public:
     // In full screen the bottom and right panels show while the cursor is near those edges.
     void ShowPanelsForCursor(const QPoint& cursor, const QSize& screen);
 
+    // ---- Capture and wallpaper ----
+    // The control's current picture, at its size, into "temp.bmp" in the temporary folder.
+    void CaptureToTempBitmap();
+    // "Capture Screen to Image": the picture saved as .jpg or .bmp where the user chooses.
+    void CaptureScreentoImage1Click();
+    // "Capture Screen To Wallpaper": Tag 1 Center, 2 Tile, 3 Stretch, 4 Clear.
+    void Center2Click(int tag);
+    // The wallpaper file the commands write ("OruQuillmoor" in the program's data folder).
+    static QString WallpaperFile();
+    TDesktopWallpaper& Wallpaper() { return *FWallpaper; }
+
     // ---- Components (named as in the window's design) ----
     TKvFullPicture* PnlTop = nullptr;
     QLabel* Lbltitle = nullptr;
@@ -101,6 +113,8 @@ public:
     QAction* PlayorderisSequential1 = nullptr;
     QAction* PlayorderisRandom1 = nullptr;
     QAction* PlayLoop1 = nullptr;
+    QAction* CaptureScreentoImage1 = nullptr;
+    QMenu* CaptureScreenToWallpaper1 = nullptr;
     QTimer TimerControl;
     QTimer TimerPnl;
 
@@ -137,4 +151,5 @@ private:
     bool m_switching = false;
     bool m_shownOnce = false;
     QRect m_savedBounds;
+    std::unique_ptr<TDesktopWallpaper> FWallpaper;
 };

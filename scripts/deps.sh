@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ make pkg-config ccache
+  cmake ninja-build g++ make pkg-config ccache dpkg-dev
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev
   zlib1g-dev liblzma-dev libmpg123-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -16,3 +16,10 @@ rm -rf "$out"
 mkdir -p "$out"
 QT_QPA_PLATFORM=offscreen "$build/tools/artgen/artgen" \
   "$root/resources/art-src/art.list" "$root/resources/art-src" "$out"
+
+# The desktop icon in the hicolor sizes, installed with the program.
+icons="$root/resources/desktop/icons"
+rm -rf "$icons"
+mkdir -p "$icons"
+QT_QPA_PLATFORM=offscreen "$build/tools/artgen/artgen" \
+  "$root/resources/desktop/icons.list" "$root/resources/art-src" "$icons"

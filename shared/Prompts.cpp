@@ -1,6 +1,7 @@
 #include "shared/Prompts.h"
 
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -78,4 +79,56 @@ QString WidgetPrompts::saveFile(QWidget* parent, const QString& caption, const Q
 QString WidgetPrompts::chooseFolder(QWidget* parent, const QString& caption, const QString& start)
 {
     return QFileDialog::getExistingDirectory(parent, caption, start);
+}
+
+namespace {
+
+// "Image(*.jpg)|*.jpg|Bitmap(*.bmp)|*.bmp" as pairs of caption and pattern.
+QList<QPair<QString, QString>> filterPairs(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QList<QPair<QString, QString>> pairs;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        pairs.append({ parts[i], parts[i + 1] });
+    return pairs;
+}
+
+} // namespace
+
+QString Prompts::saveFileFiltered(QWidget* parent, const QString& caption, const QString& suggested,
+                                  const QString& filter, int& filterIndex)
+{
+    const QString chosen = saveFile(parent, caption, suggested, filter);
+    const auto pairs = filterPairs(filter);
+    for (int i = 0; i < pairs.size(); ++i) {
+        for (const QString& pattern : pairs[i].second.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern.trimmed()),
+                                   QRegularExpression::CaseInsensitiveOption)
+                    .match(chosen.section(QLatin1Char('/'), -1))
+                    .hasMatch()
+                && pattern.trimmed() != QLatin1String("*.*") && pattern.trimmed() != QLatin1String("*")) {
+                filterIndex = i + 1;
+                return chosen;
+            }
+        }
+    }
+    return chosen;
+}
+
+QString WidgetPrompts::saveFileFiltered(QWidget* parent, const QString& caption, const QString& suggested,
+                                        const QString& filter, int& filterIndex)
+{
+    const auto pairs = filterPairs(filter);
+    QStringList qtFilters;
+    for (const auto& pair : pairs)
+        // A caption that shows its patterns already ("Image(*.jpg)") is what Qt reads too.
+        qtFilters << (pair.first.contains(QLatin1Char('('))
+                          ? pair.first
+                          : QStringLiteral("%1 (%2)").arg(pair.first, QString(pair.second).replace(QLatin1Char(';'), QLatin1Char(' '))));
+    QString selected = qtFilters.value(filterIndex - 1);
+    const QString chosen = QFileDialog::getSaveFileName(parent, caption, suggested, qtFilters.join(QStringLiteral(";;")), &selected);
+    const int index = qtFilters.indexOf(selected);
+    if (index >= 0)
+        filterIndex = index + 1;
+    return chosen;
 }

@@ -27,6 +27,11 @@ public:
                              const QString& filter) = 0;
     // Folder dialog; empty when cancelled.
     virtual QString chooseFolder(QWidget* parent, const QString& caption, const QString& start) = 0;
+    // Save dialog whose filter list ("A|*.a|B|*.b") matters: `filterIndex` (from 1) is the
+    // filter shown first and, on return, the one the user chose. By default the plain save
+    // dialog is asked and the index follows the chosen name's extension (else stays).
+    virtual QString saveFileFiltered(QWidget* parent, const QString& caption, const QString& suggested,
+                                     const QString& filter, int& filterIndex);
 };
 
 // The Prompts in use. Until one is installed, the real dialogs are used.
@@ -46,4 +51,6 @@ public:
     QString saveFile(QWidget* parent, const QString& caption, const QString& suggested,
                      const QString& filter) override;
     QString chooseFolder(QWidget* parent, const QString& caption, const QString& start) override;
+    QString saveFileFiltered(QWidget* parent, const QString& caption, const QString& suggested,
+                             const QString& filter, int& filterIndex) override;
 };

@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef QM_INSTALL_RECORD
 #define QM_INSTALL_RECORD "/etc/xdg/Quillmoor/install.ini"
@@ -22,10 +24,10 @@ namespace {
 
 const QChar kDelimiter = QLatin1Char('/');
 
-QString& installRecordOverride()
+QStringList& installRecordOverride()
 {
-    static QString path;
-    return path;
+    static QStringList paths;
+    return paths;
 }
 
 QString& configOverride()
@@ -55,22 +57,46 @@ QString GetAppPath()
     return AddBackslash(QFileInfo(exe.canonicalFilePath()).absolutePath());
 }
 
+void SetInstallRecordPaths(const QStringList& iniPaths)
+{
+    installRecordOverride() = iniPaths;
+}
+
 void SetInstallRecordPath(const QString& iniPath)
 {
-    installRecordOverride() = iniPath;
+    SetInstallRecordPaths(iniPath.isEmpty() ? QStringList() : QStringList { iniPath });
 }
 
 QString InstallRecordPath()
 {
-    const QString& o = installRecordOverride();
-    return o.isEmpty() ? QStringLiteral(QM_INSTALL_RECORD) : o;
+    return QStringLiteral(QM_INSTALL_RECORD);
+}
+
+QStringList InstallRecordPaths()
+{
+    const QStringList& o = installRecordOverride();
+    if (!o.isEmpty())
+        return o;
+    return { UserConfigFolder() + QStringLiteral("install.ini"), InstallRecordPath() };
+}
+
+QString ProgramFileName()
+{
+    return QStringLiteral("quillmoor");
 }
 
 QString GetInstallPath()
 {
-    const QString installed = IniFile(InstallRecordPath()).read(QStringLiteral("My Program"),
-                                                                 QStringLiteral("InstallPath"));
-    return installed.isEmpty() ? GetAppPath() : AddBackslash(installed);
+    for (const QString& record : InstallRecordPaths()) {
+        const QString installed = IniFile(record).read(QStringLiteral("My Program"), QStringLiteral("InstallPath"));
+        if (installed.isEmpty())
+            continue;
+        // An uninstalled or moved copy leaves its record behind; it must not send us there.
+        const QString folder = AddBackslash(installed);
+        if (QFileInfo(folder + ProgramFileName()).isFile())
+            return folder;
+    }
+    return GetAppPath();
 }
 
 QString GetSystemPath()
@@ -91,10 +117,54 @@ QString AddBackslash(const QString& path)
 
 // ---- Settings ----
 
+bool FolderWritable(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if (::access(path.constData(), W_OK | X_OK) != 0)
+        return false; // also a read-only mount
+    // access() says yes to the superuser everywhere; the mode bits say what the folder is for.
+    const uid_t uid = ::geteuid();
+    if (uid == st.st_uid)
+        return (st.st_mode & S_IWUSR) != 0;
+    if (::getegid() == st.st_gid)
+        return (st.st_mode & S_IWGRP) != 0;
+    return uid == 0 ? (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 : true;
+}
+
+QString UserConfigFolder()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // Relative values are invalid by the XDG rules and ignored.
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return AddBackslash(base) + QStringLiteral("Quillmoor") + kDelimiter;
+}
+
+QString ResolveConfigPath(const QString& programFolder, const QString& userConfigFolder,
+                          const QString& systemInstallFolder)
+{
+    const QString name = QStringLiteral("config.ini");
+    const auto canonical = [](const QString& folder) { return QFileInfo(folder).canonicalFilePath(); };
+    const bool systemInstall = !systemInstallFolder.isEmpty() && !canonical(systemInstallFolder).isEmpty()
+        && canonical(systemInstallFolder) == canonical(programFolder);
+    if (!systemInstall && FolderWritable(programFolder))
+        return AddBackslash(programFolder) + name;
+    return AddBackslash(userConfigFolder) + name;
+}
+
 QString ConfigPath()
 {
     const QString& o = configOverride();
-    return o.isEmpty() ? GetAppPath() + QStringLiteral("config.ini") : o;
+    if (!o.isEmpty())
+        return o;
+    // The system's record is the last one read.
+    const QStringList records = InstallRecordPaths();
+    const QString systemRecord = records.isEmpty() ? QString() : records.last();
+    const QString systemFolder = IniFile(systemRecord).read(QStringLiteral("My Program"), QStringLiteral("InstallPath"));
+    return ResolveConfigPath(GetAppPath(), UserConfigFolder(), systemFolder);
 }
 
 void SetConfigPathForTesting(const QString& path)
@@ -109,7 +179,11 @@ QString ReadConfig(const QString& section, const QString& key)
 
 void WriteConfig(const QString& section, const QString& key, const QString& value)
 {
-    IniFile(ConfigPath()).write(section, key, value);
+    const QString path = ConfigPath();
+    // The per-user folder is made by the first write (the first start's flag); a folder that
+    // cannot be made shows as the write's own error.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    IniFile(path).write(section, key, value);
 }
 
 void UpdateRecentFolders(const QString& iniPath, const QString& folder)

@@ -26,14 +26,38 @@ QString GetTempDir();
 // The text unchanged when it ends with the delimiter, else with one delimiter appended.
 QString AddBackslash(const QString& path);
 
-// Where GetInstallPath looks for the installation record ([My Program] InstallPath=…).
-// Tests point it elsewhere; an empty text restores the system location.
-void SetInstallRecordPath(const QString& iniPath);
+// The installation records GetInstallPath reads ([My Program] InstallPath=…), in order: the
+// user's own ($XDG_CONFIG_HOME/Quillmoor/install.ini, written by an install into a folder of
+// the user's) and the system's (/etc/xdg/Quillmoor/install.ini). A record naming a folder
+// that no longer holds the program is passed over.
+QStringList InstallRecordPaths();
+// The system's record.
 QString InstallRecordPath();
+// Tests point the records elsewhere; an empty list (or text) restores the usual places.
+void SetInstallRecordPaths(const QStringList& iniPaths);
+void SetInstallRecordPath(const QString& iniPath);
+// The program's file name in its install folder.
+QString ProgramFileName();
 
-// ---- Settings file (config.ini in GetAppPath()) ----
+// ---- Settings file ----
 
-// Path of the settings file. Tests may point it elsewhere; an empty text restores the default.
+// "config.ini" beside the program when the program's folder is writable by this user (a build
+// tree, a portable copy, an install into the user's own folder); otherwise the per-user
+// `userConfigFolder`/config.ini, so that an installation in /opt or /usr gives every user a
+// settings file of their own. The folder the system's installation record names
+// (`systemInstallFolder`) is always such an installation, also for the administrator who
+// could write to it. The writer's lock and temporary files live beside the resolved file.
+QString ResolveConfigPath(const QString& programFolder, const QString& userConfigFolder,
+                          const QString& systemInstallFolder = QString());
+// $XDG_CONFIG_HOME/Quillmoor/ (by default ~/.config/Quillmoor/).
+QString UserConfigFolder();
+// True when this user may create files in the folder. Only the permission bits count (and a
+// read-only mount): an administrator's override does not make a read-only folder writable.
+bool FolderWritable(const QString& folder);
+
+// The path of the settings file that every reader and writer uses: ResolveConfigPath of the
+// program folder, UserConfigFolder() and the folder of the system's installation record. Tests may point it elsewhere; an empty text restores
+// the resolved path.
 QString ConfigPath();
 void SetConfigPathForTesting(const QString& path);
 

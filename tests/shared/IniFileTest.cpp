@@ -207,7 +207,7 @@ TEST(Config, ReadAndWriteGoThroughTheSettingsFile)
     IniFile(dir.filePath("config.ini")).write("Preview", "IsMax", " 1 ");
     EXPECT_EQ(ReadConfig("Preview", "IsMax"), "1");
     SetConfigPathForTesting({});
-    EXPECT_EQ(ConfigPath(), GetAppPath() + "config.ini");
+    EXPECT_EQ(ConfigPath(), ResolveConfigPath(GetAppPath(), UserConfigFolder()));
 }
 
 } // namespace

@@ -39,14 +39,96 @@ TEST(Share, InstallPathComesFromTheInstallationRecord)
 {
     QTemporaryDir dir;
     const QString record = dir.filePath("install.ini");
+    const QString folder = dir.filePath("opt/quillmoor");
+    ASSERT_TRUE(QDir().mkpath(folder));
     SetInstallRecordPath(record);
     EXPECT_EQ(GetInstallPath(), GetAppPath()) << "no record";
     writeFile(record, "[My Program]\nInstallPath=\n");
     EXPECT_EQ(GetInstallPath(), GetAppPath()) << "empty value";
-    writeFile(record, "[my program]\ninstallpath=/opt/quillmoor\n");
-    EXPECT_EQ(GetInstallPath(), "/opt/quillmoor/");
+    writeFile(record, "[my program]\ninstallpath=" + folder.toUtf8() + "\n");
+    EXPECT_EQ(GetInstallPath(), GetAppPath()) << "the folder lacks the program";
+    writeFile(folder + "/quillmoor", "");
+    EXPECT_EQ(GetInstallPath(), folder + "/");
     SetInstallRecordPath({});
     EXPECT_EQ(InstallRecordPath(), "/etc/xdg/Quillmoor/install.ini");
+    EXPECT_EQ(InstallRecordPaths().value(1), "/etc/xdg/Quillmoor/install.ini");
+    EXPECT_EQ(InstallRecordPaths().value(0), UserConfigFolder() + "install.ini");
+}
+
+TEST(Share, UsersInstallationRecordIsReadBeforeTheSystemOne)
+{
+    QTemporaryDir dir;
+    const QString userRecord = dir.filePath("user/install.ini");
+    const QString systemRecord = dir.filePath("etc/install.ini");
+    for (const char* f : { "user", "etc", "home/me/quillmoor", "opt/quillmoor" })
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(f)));
+    writeFile(dir.filePath("home/me/quillmoor/quillmoor"), "");
+    writeFile(dir.filePath("opt/quillmoor/quillmoor"), "");
+    writeFile(systemRecord, "[My Program]\nInstallPath=" + dir.filePath("opt/quillmoor").toUtf8() + "\n");
+    SetInstallRecordPaths({ userRecord, systemRecord });
+    EXPECT_EQ(GetInstallPath(), dir.filePath("opt/quillmoor/")) << "no user record";
+    writeFile(userRecord, "[My Program]\nInstallPath=" + dir.filePath("home/me/quillmoor").toUtf8() + "\n");
+    EXPECT_EQ(GetInstallPath(), dir.filePath("home/me/quillmoor/"));
+    // The user's copy was removed: the system installation counts again.
+    QFile::remove(dir.filePath("home/me/quillmoor/quillmoor"));
+    EXPECT_EQ(GetInstallPath(), dir.filePath("opt/quillmoor/"));
+    SetInstallRecordPaths({});
+}
+
+void makeWritable(const QString& folder)
+{
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST(Share, SettingsFileBesideAWritableProgramElsePerUser)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath("opt/quillmoor");
+    const QString user = dir.filePath("home/.config/Quillmoor");
+    ASSERT_TRUE(QDir().mkpath(program));
+    EXPECT_TRUE(FolderWritable(program));
+    EXPECT_EQ(ResolveConfigPath(program, user), program + "/config.ini");
+    ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                   | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                                   | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    EXPECT_FALSE(FolderWritable(program)) << "read-only, even for the superuser";
+    EXPECT_EQ(ResolveConfigPath(program, user), user + "/config.ini");
+    makeWritable(program);
+    // The system's installation, even where this user (the administrator) could write.
+    EXPECT_EQ(ResolveConfigPath(program, user, program + "/"), user + "/config.ini");
+    EXPECT_EQ(ResolveConfigPath(program, user, dir.filePath("elsewhere")), program + "/config.ini");
+    EXPECT_FALSE(FolderWritable(dir.filePath("missing")));
+    EXPECT_EQ(ResolveConfigPath(dir.filePath("missing"), user + "/"), user + "/config.ini");
+}
+
+TEST(Share, UserConfigFolderFollowsXdgConfigHome)
+{
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "/somewhere/conf");
+    EXPECT_EQ(UserConfigFolder(), "/somewhere/conf/Quillmoor/");
+    qputenv("XDG_CONFIG_HOME", "relative/conf"); // not absolute: ignored
+    EXPECT_EQ(UserConfigFolder(), QDir::homePath() + "/.config/Quillmoor/");
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(UserConfigFolder(), QDir::homePath() + "/.config/Quillmoor/");
+    if (!saved.isNull())
+        qputenv("XDG_CONFIG_HOME", saved);
+}
+
+// The first write of a fresh user makes the per-user folder; the writer's lock and temporary
+// files stay beside the settings file, never in the read-only program folder.
+TEST(Config, FirstWriteCreatesThePerUserFolder)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath("opt");
+    ASSERT_TRUE(QDir().mkpath(program));
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString path = ResolveConfigPath(program, dir.filePath("conf/Quillmoor"));
+    SetConfigPathForTesting(path);
+    WriteConfig("App", "Flag", "1");
+    SetConfigPathForTesting({});
+    EXPECT_EQ(IniFile(path).read("App", "Flag"), "1");
+    EXPECT_EQ(QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(Share, FormatSize)

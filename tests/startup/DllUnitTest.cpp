@@ -45,6 +45,8 @@ protected:
     {
         ASSERT_TRUE(install.isValid());
         qmtest::writeFile(install.filePath("install.ini"), "[My Program]\nInstallPath=" + install.path().toUtf8() + "\n");
+        // An installation record counts only where the program is installed.
+        qmtest::writeFile(install.filePath("quillmoor"), "");
         SetInstallRecordPath(install.filePath("install.ini"));
         SetDllOwnerWindow(&owner);
     }
@@ -112,6 +114,7 @@ TEST_F(DllUnitTest, NothingHappensWhenTheDialogCannotBeReached)
         SCOPED_TRACE(row.name);
         QTemporaryDir folder;
         qmtest::writeFile(install.filePath("install.ini"), "[My Program]\nInstallPath=" + folder.path().toUtf8() + "\n");
+        qmtest::writeFile(folder.filePath("quillmoor"), "");
         row.prepare(folder.filePath("libCorvane.so"));
         const int before = DllLoadCount();
 

@@ -90,6 +90,17 @@ QString ScriptedPrompts::saveFile(QWidget*, const QString&, const QString&, cons
     return v;
 }
 
+QString ScriptedPrompts::saveFileFiltered(QWidget* parent, const QString& caption, const QString& suggested,
+                                          const QString& filter, int& filterIndex)
+{
+    const QString chosen = saveFile(parent, caption, suggested, filter);
+    if (!saveFilterChoices.empty()) {
+        filterIndex = saveFilterChoices.front();
+        saveFilterChoices.pop_front();
+    }
+    return chosen;
+}
+
 QString ScriptedPrompts::chooseFolder(QWidget*, const QString&, const QString&)
 {
     if (folderChoices.empty())

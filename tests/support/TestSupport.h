@@ -61,6 +61,7 @@ public:
     std::deque<QString> inputs;   // values for inputBox(); cancel when empty
     std::deque<QStringList> fileChoices;
     std::deque<QString> saveChoices;
+    std::deque<int> saveFilterChoices; // filters chosen in saveFileFiltered(); kept when empty
     std::deque<QString> folderChoices;
 
     void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) override;
@@ -71,6 +72,8 @@ public:
     QString saveFile(QWidget* parent, const QString& caption, const QString& suggested,
                      const QString& filter) override;
     QString chooseFolder(QWidget* parent, const QString& caption, const QString& start) override;
+    QString saveFileFiltered(QWidget* parent, const QString& caption, const QString& suggested,
+                             const QString& filter, int& filterIndex) override;
 };
 
 } // namespace qmtest
