@@ -153,7 +153,9 @@ TEST(Install, StagedTreeStartsAndKeepsItsSettingsPerUser)
     makeWritable(folder);
     EXPECT_FALSE(QFileInfo::exists(folder + "/config.ini"));
     EXPECT_EQ(IniFile(dir.filePath("home/.config/Quillmoor/config.ini")).read("App", "Flag"), "1");
-    const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    // The web player that albums carry is there when it was installed for the build.
+    left.removeOne("webplayer");
     EXPECT_EQ(left, (QStringList { "help.html", "libCorvane.so", "qmtool", "quillmoor" }));
 }
 
