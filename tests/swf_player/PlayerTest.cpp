@@ -200,16 +200,21 @@ TEST(PlayerTest, CorpusMoviesPlayBackAndForth)
 
 TEST(PlayerTest, MultiFrameCorpusMovieLoops)
 {
+    // An image sequence without scripts: nothing in it stops the timeline, so it plays to
+    // its last frame and starts again from the first.
     swf::Player p;
-    ASSERT_TRUE(p.load(qmtest::corpusDir() + QStringLiteral("/real/shumway__race.swf")));
-    ASSERT_EQ(p.totalFrames(), 3);
+    ASSERT_TRUE(p.load(qmtest::corpusDir() + QStringLiteral("/real/shumway__acid-large.swf")));
+    const int total = p.totalFrames();
+    ASSERT_EQ(total, 587);
+    ASSERT_TRUE(p.isPlaying());
+    for (int i = 1; i < total; ++i)
+        p.advanceFrame();
+    EXPECT_EQ(p.currentFrame(), total - 1);
     std::vector<int> seen;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         p.advanceFrame();
         seen.push_back(p.currentFrame());
     }
-    // The movie may stop itself; if it plays, it loops back to the first frame.
-    if (p.isPlaying()) {
-        EXPECT_EQ(seen, (std::vector<int>{1, 2, 0, 1}));
-    }
+    EXPECT_TRUE(p.isPlaying());
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
 }

@@ -1,0 +1,123 @@
+// Rendering rules checked on small movies written by the test itself: each movie holds only
+// what the rule is about, so a picture either follows the rule or it does not.
+#include "swf/player/Player.h"
+#include "tests/support/SwfWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using qmtest::SwfMatrix;
+using qmtest::SwfShape;
+using qmtest::SwfWriter;
+
+constexpr std::int32_t px = 20; // twips per pixel
+
+QImage draw(const SwfWriter& movie, QSize size, swf::Quality quality = swf::Quality::High)
+{
+    swf::Player p;
+    if (!p.loadData(movie.finish()))
+        return {};
+    p.setQuality(quality);
+    return p.renderFrame(size).convertToFormat(QImage::Format_ARGB32);
+}
+
+// How many pixels inside `r` have exactly `color`.
+int countColor(const QImage& image, QRect r, QRgb color)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += (image.pixel(x, y) | 0xFF000000u) == (color | 0xFF000000u) ? 1 : 0;
+    return n;
+}
+
+// One way of writing the outline of the rectangle (10,10)-(50,40) px: the pieces, each a
+// run of corners, and the side of the fill.
+struct LooseRect {
+    const char* what;
+    std::vector<std::vector<QPoint>> pieces; // in twips
+    bool fillOnLeft;                         // fill 0 (else fill 1)
+};
+
+const QPoint tl(10 * px, 10 * px), tr(50 * px, 10 * px), br(50 * px, 40 * px), bl(10 * px, 40 * px);
+// The right edge one twip off vertical, as a layout program wrote it.
+const QPoint trOff(50 * px + 1, 10 * px);
+
+std::vector<LooseRect> looseRects()
+{
+    return {
+        {"closed, clockwise, fill 1", {{tl, tr, br, bl, tl}}, false},
+        {"closed, counter-clockwise, fill 0", {{tl, bl, br, tr, tl}}, true},
+        {"closed, clockwise, fill 0", {{tl, tr, br, bl, tl}}, true},
+        {"top+left, right downwards, bottom rightwards; fill 0 (an exported photo frame)",
+         {{trOff, tl, bl}, {trOff, br}, {bl, br}}, true},
+        {"the same with fill 1", {{trOff, tl, bl}, {trOff, br}, {bl, br}}, false},
+        {"two halves from the same corner", {{tl, bl, br}, {tl, tr, br}}, true},
+        {"four loose sides in every direction", {{tr, tl}, {br, tr}, {bl, br}, {bl, tl}}, false},
+        {"pieces out of order", {{bl, br}, {tl, bl}, {br, tr}, {tr, tl}}, true},
+    };
+}
+
+SwfWriter rectMovie(const LooseRect& c, int shapeVersion)
+{
+    SwfShape s(shapeVersion);
+    const int fill = s.solidFill(0xFF0000FFu);
+    for (const auto& piece : c.pieces) {
+        s.change(c.fillOnLeft ? fill : 0, c.fillOnLeft ? 0 : fill, 0).moveTo(piece.front().x(), piece.front().y());
+        for (std::size_t i = 1; i < piece.size(); ++i)
+            s.lineTo(piece[i].x(), piece[i].y());
+    }
+    SwfWriter w(60 * px, 50 * px);
+    w.background(0xFFFFFF).shape(1, s).place(1, 1).showFrame();
+    return w;
+}
+
+TEST(WrittenMovieTest, FillsCloseHoweverTheirEdgesAreOrderedAndDirected)
+{
+    for (const LooseRect& c : looseRects()) {
+        for (int version : {1, 3}) {
+            for (swf::Quality q : {swf::Quality::High, swf::Quality::Low}) {
+                SCOPED_TRACE(std::string(c.what) + ", shape " + std::to_string(version) +
+                             (q == swf::Quality::Low ? ", low" : ", high"));
+                const QImage image = draw(rectMovie(c, version), QSize(60, 50), q);
+                ASSERT_FALSE(image.isNull());
+                // The whole inside is blue, the outside white.
+                EXPECT_EQ(countColor(image, QRect(11, 11, 38, 28), 0x0000FF), 38 * 28);
+                EXPECT_EQ(countColor(image, QRect(0, 0, 60, 9), 0xFFFFFF), 60 * 9);
+                EXPECT_EQ(countColor(image, QRect(0, 42, 60, 8), 0xFFFFFF), 60 * 8);
+                EXPECT_EQ(countColor(image, QRect(52, 0, 8, 50), 0xFFFFFF), 8 * 50);
+            }
+        }
+    }
+}
+
+TEST(WrittenMovieTest, ClippedBitmapFillOfLooseEdgesInAFirstVersionShape)
+{
+    // food's photo frames: DefineShape (version 1), a clipped bitmap, fill 0 on loose edges.
+    QImage photo(20, 15, QImage::Format_ARGB32);
+    photo.fill(QColor(0, 160, 0));
+    SwfShape s(1);
+    SwfMatrix m;
+    m.scaleX = m.scaleY = 20 * 2; // a bitmap pixel is 2 stage pixels
+    m.tx = 10 * px;
+    m.ty = 10 * px;
+    const int fill = s.bitmapFill(0x41, 2, m);
+    s.change(fill, 0, 0).moveTo(trOff.x(), trOff.y()).lineTo(tl.x(), tl.y()).lineTo(bl.x(), bl.y());
+    s.change(fill, 0, 0).moveTo(trOff.x(), trOff.y()).lineTo(br.x(), br.y());
+    s.change(fill, 0, 0).moveTo(bl.x(), bl.y()).lineTo(br.x(), br.y());
+    SwfWriter w(60 * px, 50 * px, 6);
+    w.background(0xFFFFFF).bitmap(2, photo).shape(3, s).place(1, 3).showFrame();
+    for (swf::Quality q : {swf::Quality::High, swf::Quality::Low}) {
+        const QImage image = draw(w, QSize(60, 50), q);
+        EXPECT_EQ(countColor(image, QRect(11, 11, 38, 28), 0x00A000), 38 * 28);
+        EXPECT_EQ(countColor(image, QRect(0, 0, 60, 9), 0xFFFFFF), 60 * 9);
+    }
+}
+
+} // namespace
