@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace {
@@ -117,6 +118,45 @@ TEST(WrittenMovieTest, ClippedBitmapFillOfLooseEdgesInAFirstVersionShape)
         const QImage image = draw(w, QSize(60, 50), q);
         EXPECT_EQ(countColor(image, QRect(11, 11, 38, 28), 0x00A000), 38 * 28);
         EXPECT_EQ(countColor(image, QRect(0, 0, 60, 9), 0xFFFFFF), 60 * 9);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A linear gradient laid over 256 pixels puts table entry x under pixel column x.
+QImage drawGradient256(const std::vector<qmtest::SwfGradientStop>& stops, swf::Quality q)
+{
+    SwfShape s(3);
+    SwfMatrix m;
+    m.scaleX = m.scaleY = 256.0 * px / 32768.0;
+    m.tx = 128 * px;
+    m.ty = 2 * px;
+    const int fill = s.gradientFill(0x10, m, stops);
+    s.change(0, fill, 0).rect(0, 0, 256 * px, 4 * px);
+    SwfWriter w(256 * px, 4 * px);
+    w.background(0xFFFFFF).shape(1, s).place(1, 1).showFrame();
+    return draw(w, QSize(256, 4), q);
+}
+
+TEST(WrittenMovieTest, GradientColumnsShowTheTable)
+{
+    // Truncation, a backward stop and equal ratios, as drawn.
+    const std::vector<qmtest::SwfGradientStop> stops{
+        {0, 0xFF000000}, {128, 0xFFFF0000}, {128, 0xFF00FF00}, {200, 0xFF6464FF}, {150, 0xFFFFFFFF}, {255, 0xFF000000}};
+    for (swf::Quality q : {swf::Quality::High, swf::Quality::Low}) {
+        const QImage image = drawGradient256(stops, q);
+        ASSERT_EQ(image.width(), 256);
+        // 127: 255 * 127 / 128 = 253.0; 128 red; 129 the equal-ratio green; 150: from green at
+        // 128 towards (100,100,255) at 200, 22/72 of the way: red 100 * 22 / 72 = 30.6,
+        // green (255 * 50 + 100 * 22) / 72 = 207.6, blue 255 * 22 / 72 = 77.9; 201 the stop
+        // that went back (white); 220: from white at 150 to black at 255, 70/105 of the way:
+        // 255 * 35 / 105 = 85.
+        const std::map<int, QRgb> expected{{0, 0x000000},   {127, 0xFD0000}, {128, 0xFF0000}, {129, 0x00FF00},
+                                           {150, 0x1ECF4D}, {201, 0xFFFFFF}, {220, 0x555555}, {255, 0x000000}};
+        for (const auto& [x, color] : expected)
+            EXPECT_EQ(image.pixel(x, 2) & 0xFFFFFF, color) << "column " << x << " low " << (q == swf::Quality::Low);
     }
 }
 
