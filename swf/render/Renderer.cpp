@@ -552,7 +552,8 @@ struct Renderer::Impl : BitmapProvider {
             drawContent(t, node, toDevice, cx, level, slicing);
             return;
         }
-        const QMargins margins = filtered ? filterMargins(node.filters, stagePixelScale) : QMargins();
+        const QPointF fscale = filterScale(toDevice);
+        const QMargins margins = filtered ? filterMargins(node.filters, fscale) : QMargins();
         // The layer reaches beyond the target by the filter margins, so that blurs near
         // the edge see what lies just outside.
         const QRect within = t.rect.marginsAdded(margins);
@@ -579,7 +580,7 @@ struct Renderer::Impl : BitmapProvider {
         inBlendGroup = wasGroup;
         layer.painter.end();
         if (filtered)
-            applyFilters(layer.image, node.filters, stagePixelScale);
+            applyFilters(layer.image, node.filters, fscale);
         compositeBlend(t, rect, layer.image, blend, opacity);
     }
 
@@ -596,6 +597,13 @@ struct Renderer::Impl : BitmapProvider {
         if (!std::isfinite(origin.x()) || !std::isfinite(origin.y()))
             return toDevice;
         return toDevice * QTransform::fromTranslate(std::round(origin.x()) - origin.x(), std::round(origin.y()) - origin.y());
+    }
+
+    // Device pixels per stage pixel along the object's x and y: filters follow the whole
+    // transform down to the screen.
+    QPointF filterScale(const QTransform& toDevice) const
+    {
+        return QPointF(std::hypot(toDevice.m11(), toDevice.m12()) * 20.0, std::hypot(toDevice.m21(), toDevice.m22()) * 20.0);
     }
 
     // Every kind of filter is drawn, so any filter puts the object through a layer.

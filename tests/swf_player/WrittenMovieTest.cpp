@@ -161,3 +161,67 @@ TEST(WrittenMovieTest, GradientColumnsShowTheTable)
 }
 
 } // namespace
+
+namespace {
+
+// A black square of 20 px at (20,20) with `filter`, on a 60 px white stage, drawn at `zoom`.
+QImage drawFiltered(const qmtest::SwfFilter& filter, int zoom)
+{
+    SwfShape s(3);
+    const int fill = s.solidFill(0xFF000000u);
+    s.change(0, fill, 0).rect(0, 0, 20 * px, 20 * px);
+    SwfWriter w(60 * px, 60 * px);
+    SwfMatrix m;
+    m.tx = m.ty = 20 * px;
+    w.background(0xFFFFFF).shape(1, s).place(1, 1, m, {filter}).showFrame();
+    return draw(w, QSize(60 * zoom, 60 * zoom));
+}
+
+// Columns along the middle row that are neither white nor black: the width of a fade.
+int fadeWidth(const QImage& image, int fromX, int toX)
+{
+    const int y = image.height() / 2;
+    int n = 0;
+    for (int x = fromX; x < toX; ++x) {
+        const int v = qRed(image.pixel(x, y));
+        n += (v > 2 && v < 253) ? 1 : 0;
+    }
+    return n;
+}
+
+TEST(WrittenMovieTest, BlursScaleWithTheZoomOfTheStage)
+{
+    // A blur of 10 fades over about 10 device pixels at 1:1 and about 20 at twice the size,
+    // centred on the square's edge at both scales.
+    const QImage one = drawFiltered(qmtest::SwfFilter::blur(10, 10, 1), 1);
+    const QImage two = drawFiltered(qmtest::SwfFilter::blur(10, 10, 1), 2);
+    const int fadeOne = fadeWidth(one, 0, 30), fadeTwo = fadeWidth(two, 0, 60);
+    EXPECT_NEAR(fadeOne, 10, 1);
+    EXPECT_NEAR(fadeTwo, 20, 1);
+    // Centred: the edge pixel pair straddling x = 20 (x = 40 at 2x) sits at half grey.
+    EXPECT_NEAR(qRed(one.pixel(19, 30)) + qRed(one.pixel(20, 30)), 255, 30);
+    EXPECT_NEAR(qRed(two.pixel(39, 60)) + qRed(two.pixel(40, 60)), 255, 16);
+    // Symmetric on both sides of the square.
+    for (int d = 0; d < 12; ++d) {
+        EXPECT_EQ(qRed(two.pixel(40 - 1 - d, 60)), qRed(two.pixel(80 + d, 60))) << d;
+        EXPECT_EQ(qRed(two.pixel(60, 40 - 1 - d)), qRed(two.pixel(60, 80 + d))) << d;
+    }
+}
+
+TEST(WrittenMovieTest, DropShadowAtThreeTimesTheSizeIsNotCutOff)
+{
+    // Shadow 8 px to the right and blurred by 4: at 3x, 24 px to the right with a soft edge
+    // ending near 3 * (20 + 20 + 8 + 2) = 150 device pixels.
+    const QImage image = drawFiltered(qmtest::SwfFilter::dropShadow(0xFF0000FFu, 4, 4, 0, 8, 1, 1), 3);
+    const int y = 90;
+    EXPECT_EQ(image.pixel(130, y) & 0xFFFFFF, 0x0000FFu); // full shadow beyond the square
+    int lastBlue = 0;
+    for (int x = 120; x < 180; ++x)
+        if (qRed(image.pixel(x, y)) < 250)
+            lastBlue = x;
+    EXPECT_NEAR(lastBlue, 150, 4);
+    // The fade is a ramp, not a cut: several steps between blue and white.
+    EXPECT_GE(fadeWidth(image, 135, 160), 8);
+}
+
+} // namespace
