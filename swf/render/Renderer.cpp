@@ -622,7 +622,18 @@ struct Renderer::Impl : BitmapProvider {
         case BlendMode::Add: mode = CM::CompositionMode_Plus; break;
         case BlendMode::Overlay: mode = CM::CompositionMode_Overlay; break;
         case BlendMode::HardLight: mode = CM::CompositionMode_HardLight; break;
-        case BlendMode::Alpha: mode = CM::CompositionMode_DestinationIn; break;
+        case BlendMode::Alpha: {
+            // The layer takes the object's alpha only where the object paints: pixels it leaves
+            // empty keep the layer as it was (made opaque here, they multiply by one).
+            for (int y = 0; y < image.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(line[x]) == 0)
+                        line[x] = 0xFFFFFFFFu;
+            }
+            mode = CM::CompositionMode_DestinationIn;
+            break;
+        }
         case BlendMode::Erase: mode = CM::CompositionMode_DestinationOut; break;
         case BlendMode::Invert: {
             // Difference with white where the object covers: 255 − background.

@@ -458,6 +458,19 @@ SwfWriter& SwfWriter::showFrame()
     return tag(1, {});
 }
 
+SwfWriter& SwfWriter::sprite(int id, const SwfWriter& inner)
+{
+    BitWriter w;
+    w.u16(id);
+    w.u16(std::max(inner.frames_, 1));
+    QByteArray tags = inner.tags_;
+    if (inner.version_ >= 8)
+        tags = tags.mid(6); // the FileAttributes tag its constructor wrote
+    w.bytes(tags);
+    w.u16(0);
+    return tag(39, w.data());
+}
+
 QByteArray SwfWriter::finish() const
 {
     BitWriter body;

@@ -111,6 +111,8 @@ public:
     SwfWriter& place(int depth, int id, const SwfMatrix& m = {}, const std::vector<SwfFilter>& filters = {},
                      int blendMode = 0);
     SwfWriter& showFrame();
+    // DefineSprite holding the frames written into `inner` (its header is not used).
+    SwfWriter& sprite(int id, const SwfWriter& inner);
 
     QByteArray finish() const;
     // Writes the movie to `path`; false on error.

@@ -225,3 +225,33 @@ TEST(WrittenMovieTest, DropShadowAtThreeTimesTheSizeIsNotCutOff)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WrittenMovieTest, AlphaAndEraseChildrenOfALayerTouchOnlyTheirOwnPixels)
+{
+    // A "layer" sprite: a red square (10,10)-(50,50) and a half-transparent black square
+    // (20,20)-(30,30) drawn with "alpha" (blend 11) or "erase" (blend 12).
+    for (int mode : {11, 12}) {
+        SCOPED_TRACE(mode == 11 ? "alpha" : "erase");
+        SwfShape red(3);
+        red.change(0, red.solidFill(0xFFFF0000u), 0).rect(10 * px, 10 * px, 50 * px, 50 * px);
+        SwfShape mask(3);
+        mask.change(0, mask.solidFill(0x80000000u), 0).rect(20 * px, 20 * px, 30 * px, 30 * px);
+        SwfWriter inner(0, 0);
+        inner.place(1, 1).place(2, 2, {}, {}, mode).showFrame();
+        SwfWriter w(60 * px, 60 * px);
+        w.background(0xFFFFFF).shape(1, red).shape(2, mask).sprite(3, inner).place(1, 3, {}, {}, 2).showFrame();
+        const QImage image = draw(w, QSize(60, 60));
+        // Inside the small square the layer keeps (alpha) or loses (erase) about half.
+        const QRgb in = image.pixel(25, 25);
+        EXPECT_EQ(qRed(in), 255);
+        EXPECT_NEAR(qGreen(in), 127, 2);
+        // Around it the red layer is untouched, right up to the square's edge.
+        for (const QPoint p : {QPoint(19, 25), QPoint(30, 25), QPoint(25, 18), QPoint(25, 31), QPoint(12, 12)})
+            EXPECT_EQ(image.pixel(p) & 0xFFFFFF, 0xFF0000u) << p.x() << "," << p.y();
+        EXPECT_EQ(image.pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
+    }
+}
+
+} // namespace
