@@ -809,7 +809,8 @@ struct Renderer::Impl : BitmapProvider {
                 if (path.isEmpty())
                     continue;
                 QPen pen;
-                if (!makePen(group.lines[i], cx, toDevice, pen))
+                double deviceWidth = 0;
+                if (!makePen(group.lines[i], cx, toDevice, pen, &deviceWidth))
                     continue;
                 // Filled as an outline: Qt draws pens of one pixel or less with a line
                 // algorithm whose pixels differ from those of the same outline filled.
@@ -819,6 +820,20 @@ struct Renderer::Impl : BitmapProvider {
                     // Aliased: pieces, joins and caps as polygons (AliasedStroke.h).
                     fillShapePath(t, area, pen.brush(), toDevice);
                     continue;
+                }
+                if (group.lines[i].noHScale || group.lines[i].noVScale) {
+                    // A width fixed on the screen: stroked in device space and brought back,
+                    // so that it is as wide in every direction however the shape is scaled.
+                    const QTransform linear(toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(), 0, 0);
+                    bool invertible = false;
+                    const QTransform back = linear.inverted(&invertible);
+                    if (invertible) {
+                        QPen devicePen = pen;
+                        devicePen.setWidthF(std::max(1.0, deviceWidth));
+                        const QPainterPath outline = back.map(QPainterPathStroker(devicePen).createStroke(linear.map(path)));
+                        fillShapePath(t, flatten ? flattenPath(outline, tolerance) : outline, pen.brush(), toDevice);
+                        continue;
+                    }
                 }
                 if (group.strokes.size() != group.linePaths.size())
                     group.strokes.resize(group.linePaths.size());
@@ -836,7 +851,8 @@ struct Renderer::Impl : BitmapProvider {
         }
     }
 
-    bool makePen(const LineStyle& l, const ColorXf& cx, const QTransform& toDevice, QPen& pen)
+    bool makePen(const LineStyle& l, const ColorXf& cx, const QTransform& toDevice, QPen& pen,
+                 double* deviceWidth = nullptr)
     {
         QBrush brush;
         if (maskMode) {
@@ -855,14 +871,22 @@ struct Renderer::Impl : BitmapProvider {
         const double twips = std::max(0, l.width.value);
         // Width in device pixels; lines never get thinner than one pixel.
         double device = twips * transformScale(toDevice);
+        // A line that does not scale along one axis takes the scale of the other; with both
+        // flags it keeps its width on the stage (the stage's zoom still applies).
         const bool fixedWidth = l.noHScale || l.noVScale;
-        if (fixedWidth)
+        if (l.noHScale && l.noVScale)
             device = twips / 20.0 * stagePixelScale;
+        else if (l.noHScale)
+            device = twips * std::hypot(toDevice.m21(), toDevice.m22());
+        else if (l.noVScale)
+            device = twips * std::hypot(toDevice.m11(), toDevice.m12());
         // Lines are stroked as outlines in the shape's space (not as cosmetic pens) so
         // that aliased drawing puts their pixels where the fills expect them.
         const double scale = transformScale(toDevice);
         if (scale <= 0.0 || !std::isfinite(scale))
             return false;
+        if (deviceWidth)
+            *deviceWidth = device;
         if (device < 1.0)
             pen.setWidthF(1.0 / scale);
         else if (fixedWidth)

@@ -255,3 +255,46 @@ TEST(WrittenMovieTest, AlphaAndEraseChildrenOfALayerTouchOnlyTheirOwnPixels)
 }
 
 } // namespace
+
+namespace {
+
+// Rows of `image` at column x whose red channel is below 128: the drawn width of a
+// horizontal line.
+int lineThickness(const QImage& image, int x)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        n += qRed(image.pixel(x, y)) < 128 ? 1 : 0;
+    return n;
+}
+
+TEST(WrittenMovieTest, LineScalingFlags)
+{
+    // A horizontal line 4 px wide, placed scaled 2x across and 4x down (then 4x across and
+    // 2x down): a normal line follows the transformed stroke (8 px thick in the first case),
+    // "no horizontal scale" the vertical scale, "no vertical scale" the horizontal one, both
+    // flags none at all.
+    struct Case {
+        int flags;
+        double sx, sy;
+        int thickness;
+    } cases[] = {
+        {0, 2, 4, 16}, {1, 2, 4, 16}, {2, 2, 4, 8}, {3, 2, 4, 4},
+        {0, 4, 2, 8},  {1, 4, 2, 8},  {2, 4, 2, 16}, {3, 4, 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " scale " << c.sx << "x" << c.sy);
+        SwfShape s(4);
+        s.change(0, 0, s.line(4 * px, 0xFF000000u, c.flags)).moveTo(0, 5 * px).lineTo(10 * px, 5 * px);
+        SwfMatrix m;
+        m.scaleX = c.sx;
+        m.scaleY = c.sy;
+        m.tx = 10 * px;
+        SwfWriter w(80 * px, 60 * px);
+        w.background(0xFFFFFF).shape(1, s).place(1, 1, m).showFrame();
+        const QImage image = draw(w, QSize(80, 60));
+        EXPECT_NEAR(lineThickness(image, 10 + int(5 * c.sx)), c.thickness, 1);
+    }
+}
+
+} // namespace
