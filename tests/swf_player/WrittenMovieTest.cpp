@@ -298,3 +298,28 @@ TEST(WrittenMovieTest, LineScalingFlags)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WrittenMovieTest, QualityLowGivesACentreOnAnEdgeToTheFillRightOfOrBelowIt)
+{
+    // A square whose edges run through pixel centres: (10.5, 10.5)-(20.5, 20.5) px at 1:1,
+    // and the same stage at twice the size ((5.25, 5.25)-(10.25, 10.25) stage px). Centres on
+    // the left and top edges are filled, those on the right and bottom edges are not.
+    for (int zoom : {1, 2}) {
+        SCOPED_TRACE(zoom);
+        const std::int32_t lo = 210 / zoom, hi = 410 / zoom;
+        SwfShape s(3);
+        s.change(0, s.solidFill(0xFF000000u), 0).rect(lo, lo, hi, hi);
+        SwfWriter w(30 * px / zoom, 30 * px / zoom);
+        w.background(0xFFFFFF).shape(1, s).place(1, 1).showFrame();
+        const QImage image = draw(w, QSize(30, 30), swf::Quality::Low);
+        EXPECT_EQ(countColor(image, QRect(10, 10, 10, 10), 0x000000), 100);
+        EXPECT_EQ(countColor(image, QRect(0, 0, 30, 10), 0xFFFFFF), 300);
+        EXPECT_EQ(countColor(image, QRect(0, 20, 30, 10), 0xFFFFFF), 300);
+        EXPECT_EQ(countColor(image, QRect(0, 10, 10, 10), 0xFFFFFF), 100);
+        EXPECT_EQ(countColor(image, QRect(20, 10, 10, 10), 0xFFFFFF), 100);
+    }
+}
+
+} // namespace
