@@ -323,3 +323,32 @@ TEST(WrittenMovieTest, QualityLowGivesACentreOnAnEdgeToTheFillRightOfOrBelowIt)
 }
 
 } // namespace
+
+namespace {
+
+// Pixels inside `r` that are not white.
+int inkIn(const QImage& image, QRect r)
+{
+    return r.width() * r.height() - countColor(image, r, 0xFFFFFF);
+}
+
+TEST(WrittenMovieTest, BevelsInnerOnTheObjectFullWithKnockoutOnBothSides)
+{
+    auto bevel = [](bool inner, bool knockout, bool onTop) {
+        return qmtest::SwfFilter::bevel(0xFFFF0000u, 0xFF0000FFu, 4, 4, 0.785398, 4, 1, 1, inner, knockout, onTop);
+    };
+    // Inner: the light and shadow lie on the square only, nothing outside it.
+    const QImage inner = drawFiltered(bevel(true, false, false), 1);
+    EXPECT_EQ(inkIn(inner, QRect(0, 0, 60, 19)), 0);
+    EXPECT_EQ(inkIn(inner, QRect(0, 41, 60, 19)), 0);
+    EXPECT_GT(countColor(inner, QRect(20, 20, 20, 20), 0x000000), 20); // the object in the middle
+    // Full with knockout: the square itself is gone (its middle white), the bevel shows both
+    // just inside and just outside its edges.
+    const QImage full = drawFiltered(bevel(false, true, true), 1);
+    EXPECT_EQ(full.pixel(30, 30) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(countColor(full, QRect(20, 20, 20, 20), 0x000000), 0);
+    EXPECT_GT(inkIn(full, QRect(20, 20, 4, 20)), 10); // inside the left edge
+    EXPECT_GT(inkIn(full, QRect(15, 20, 5, 20)), 10); // outside it
+}
+
+} // namespace
