@@ -812,6 +812,35 @@ struct Renderer::Impl : BitmapProvider {
                 double deviceWidth = 0;
                 if (!makePen(group.lines[i], cx, toDevice, pen, &deviceWidth))
                     continue;
+                if (group.lines[i].noHScale || group.lines[i].noVScale) {
+                    // A width fixed on the screen: stroked in device space (without the
+                    // translation) and brought back, so that it is as wide in every
+                    // direction however the shape is scaled.
+                    const QTransform linear(toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(), 0, 0);
+                    bool invertible = false;
+                    const QTransform back = linear.inverted(&invertible);
+                    if (invertible) {
+                        QPen devicePen = pen;
+                        devicePen.setWidthF(std::max(1.0, deviceWidth));
+                        const QPainterPath centre = linear.map(path);
+                        const QTransform fromLinear = back * toDevice;
+                        // Gradient and bitmap lines keep their place in the shape.
+                        QBrush brush = pen.brush();
+                        brush.setTransform(brush.transform() * linear);
+                        p.setTransform(t.toLocal(fromLinear));
+                        QPainterPath area;
+                        if (!antialias && aliasedStrokeArea(centre, devicePen, toQt(group.lines[i].endCap),
+                                                            t.toLocal(fromLinear), area)) {
+                            fillShapePath(t, area, brush, fromLinear);
+                        } else {
+                            const QPainterPath outline = QPainterPathStroker(devicePen).createStroke(centre);
+                            fillShapePath(t, flatten ? flattenPath(outline, tolerance * transformScale(linear)) : outline,
+                                          brush, fromLinear);
+                        }
+                        p.setTransform(t.toLocal(toDevice));
+                        continue;
+                    }
+                }
                 // Filled as an outline: Qt draws pens of one pixel or less with a line
                 // algorithm whose pixels differ from those of the same outline filled.
                 QPainterPath area;
@@ -820,20 +849,6 @@ struct Renderer::Impl : BitmapProvider {
                     // Aliased: pieces, joins and caps as polygons (AliasedStroke.h).
                     fillShapePath(t, area, pen.brush(), toDevice);
                     continue;
-                }
-                if (group.lines[i].noHScale || group.lines[i].noVScale) {
-                    // A width fixed on the screen: stroked in device space and brought back,
-                    // so that it is as wide in every direction however the shape is scaled.
-                    const QTransform linear(toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(), 0, 0);
-                    bool invertible = false;
-                    const QTransform back = linear.inverted(&invertible);
-                    if (invertible) {
-                        QPen devicePen = pen;
-                        devicePen.setWidthF(std::max(1.0, deviceWidth));
-                        const QPainterPath outline = back.map(QPainterPathStroker(devicePen).createStroke(linear.map(path)));
-                        fillShapePath(t, flatten ? flattenPath(outline, tolerance) : outline, pen.brush(), toDevice);
-                        continue;
-                    }
                 }
                 if (group.strokes.size() != group.linePaths.size())
                     group.strokes.resize(group.linePaths.size());

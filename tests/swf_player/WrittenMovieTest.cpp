@@ -292,8 +292,10 @@ TEST(WrittenMovieTest, LineScalingFlags)
         m.tx = 10 * px;
         SwfWriter w(80 * px, 60 * px);
         w.background(0xFFFFFF).shape(1, s).place(1, 1, m).showFrame();
-        const QImage image = draw(w, QSize(80, 60));
-        EXPECT_NEAR(lineThickness(image, 10 + int(5 * c.sx)), c.thickness, 1);
+        for (swf::Quality q : {swf::Quality::High, swf::Quality::Low}) {
+            const QImage image = draw(w, QSize(80, 60), q);
+            EXPECT_NEAR(lineThickness(image, 10 + int(5 * c.sx)), c.thickness, 1) << "low " << (q == swf::Quality::Low);
+        }
     }
 }
 
