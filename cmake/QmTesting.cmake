@@ -14,9 +14,17 @@ function(qm_add_test)
   if(T_CORE)
     set(labels core)
   endif()
+  set(environment "QT_QPA_PLATFORM=offscreen;QM_CORPUS=${QM_CORPUS_DIR}")
+  if(QM_SANITIZE)
+    # The leak checker of this compiler's sanitizer runtime records dynamic TLS blocks
+    # through __tls_get_addr and, depending on the heap's layout at exit, reads a stale
+    # record of the main thread and crashes ("Tracer caught signal 11") after every test
+    # passed. Without that record the check runs whole and finds no leak.
+    list(APPEND environment "ASAN_OPTIONS=intercept_tls_get_addr=0")
+  endif()
   set_tests_properties(${T_NAME} PROPERTIES
     LABELS "${labels}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QM_CORPUS=${QM_CORPUS_DIR}"
+    ENVIRONMENT "${environment}"
     TIMEOUT 600)
 endfunction()
 

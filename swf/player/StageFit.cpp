@@ -8,10 +8,13 @@ namespace swf::player {
 StageFit fitStage(const Rect& frame, const QRect& viewport)
 {
     StageFit fit;
-    const double stageW = frame.width().toPixels();
-    const double stageH = frame.height().toPixels();
-    if (stageW <= 0 || stageH <= 0 || viewport.width() <= 0 || viewport.height() <= 0)
+    // The stage is a whole number of pixels (rounded as stage sizes are reported): a
+    // 101.3 x 25.3 px frame is a 101 x 25 stage, drawn at 1:1 in a viewport of that size,
+    // its fractional part cropped rather than squeezed in.
+    if (frame.width().value <= 0 || frame.height().value <= 0 || viewport.width() <= 0 || viewport.height() <= 0)
         return fit;
+    const double stageW = std::max(1.0, std::floor(frame.width().toPixels() + 0.5));
+    const double stageH = std::max(1.0, std::floor(frame.height().toPixels() + 0.5));
     fit.scale = std::min(viewport.width() / stageW, viewport.height() / stageH);
     const double w = stageW * fit.scale;
     const double h = stageH * fit.scale;

@@ -20,70 +20,80 @@ double toLinear(double c)
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-int fromLinear(double c)
-{
-    c = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
-    return std::clamp(static_cast<int>(std::lround(c * 255.0)), 0, 255);
-}
-
-QColor mixLinear(const QColor& a, const QColor& b, double t)
-{
-    auto ch = [t](int x, int y) { return fromLinear(toLinear(x) + (toLinear(y) - toLinear(x)) * t); };
-    return QColor(ch(a.red(), b.red()), ch(a.green(), b.green()), ch(a.blue(), b.blue()),
-                  std::clamp(static_cast<int>(std::lround(a.alpha() + (b.alpha() - a.alpha()) * t)), 0, 255));
-}
-
 } // namespace
+
+GradientTable gradientTable(const Gradient& g, const ColorXf& cx)
+{
+    GradientTable table{};
+    const std::size_t n = g.records.size();
+    if (n == 0)
+        return table;
+    const bool linear = g.interpolation == InterpolationMode::Linear;
+    // One mixed channel, truncated: the mixture of two whole channel values never rounds up.
+    auto mix = [linear](int a, int b, int num, int den) -> int {
+        if (den <= 0)
+            return b;
+        if (!linear)
+            return (a * (den - num) + b * num) / den;
+        const double t = static_cast<double>(num) / den;
+        const double v = toLinear(a) + (toLinear(b) - toLinear(a)) * t;
+        const double c = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+        return std::clamp(static_cast<int>(c * 255.0 + 1e-9), 0, 255);
+    };
+    auto mixColor = [&](QRgb a, QRgb b, int num, int den) -> QRgb {
+        const int alpha = den <= 0 ? qAlpha(b) : (qAlpha(a) * (den - num) + qAlpha(b) * num) / den;
+        return qRgba(mix(qRed(a), qRed(b), num, den), mix(qGreen(a), qGreen(b), num, den),
+                     mix(qBlue(a), qBlue(b), num, den), alpha);
+    };
+
+    // The table is written front to back: `next` is the first entry not yet written. A stop
+    // takes the entries up to its ratio (the ramp from the stop before it), or, when its ratio
+    // lies at or behind entries already written, the one next entry. The ramp after a stop is
+    // measured from the ratio the stop states, wherever its entry landed.
+    int next = 0;
+    int prevRatio = 0;
+    QRgb prevColor = cx.color(g.records[0].color).rgba();
+    for (std::size_t k = 0; k < n && next < 256; ++k) {
+        const int ratio = g.records[k].ratio;
+        const QRgb color = cx.color(g.records[k].color).rgba();
+        if (k == 0) {
+            for (; next <= ratio; ++next)
+                table[next] = color;
+        } else if (ratio < next) {
+            table[next++] = color;
+        } else {
+            for (; next < ratio; ++next)
+                table[next] = mixColor(prevColor, color, next - prevRatio, ratio - prevRatio);
+            table[next++] = color;
+        }
+        prevRatio = ratio;
+        prevColor = color;
+    }
+    for (; next < 256; ++next)
+        table[next] = prevColor;
+    return table;
+}
 
 QGradientStops gradientStops(const Gradient& g, const ColorXf& cx)
 {
     QGradientStops stops;
-    const std::size_t n = g.records.size();
-    stops.reserve(static_cast<qsizetype>(n * 2));
-    double last = 0.0;
-    auto add = [&](double ratio, const QColor& c) {
-        if (ratio >= 256.0 && !stops.isEmpty())
-            return; // past the last step of the table; the colour before it pads
-
-        // Ratios must not go back; a record out of order is drawn at the last position.
-        const double pos = std::clamp(std::max(last, ratio / 256.0), 0.0, 1.0);
-        stops.append({pos, c});
-        last = pos;
-    };
-    for (std::size_t i = 0; i < n;) {
-        std::size_t j = i;
-        while (j < n && g.records[j].ratio == g.records[i].ratio)
+    if (g.records.empty())
+        return stops;
+    // Entry i of the table covers positions i/256 to (i+1)/256 of the gradient; runs of equal
+    // entries become one band.
+    const GradientTable table = gradientTable(g, cx);
+    stops.reserve(512);
+    int i = 0;
+    while (i < 256) {
+        int j = i;
+        while (j + 1 < 256 && table[j + 1] == table[i])
             ++j;
-        // Records that share a ratio each get a band one step wide, one after the other,
-        // as the movies' own player shows them.
-        // Step i of the table covers ratios i to i + 1; a lone record's colour sits in the
-        // middle of its step.
-        const double r = g.records[i].ratio;
-        if (j - i == 1) {
-            add(r + 0.5, cx.color(g.records[i].color));
-        } else {
-            for (std::size_t k = i; k < j; ++k) {
-                const QColor c = cx.color(g.records[k].color);
-                add(r + static_cast<double>(k - i), c);
-                add(r + static_cast<double>(k - i) + 0.99, c);
-            }
-        }
-        i = j;
-    }
-    if (g.interpolation == InterpolationMode::Linear && stops.size() > 1) {
-        // Qt mixes in sRGB; approximate linear-RGB mixing with stops in between.
-        QGradientStops fine;
-        constexpr int steps = 32;
-        for (qsizetype i = 0; i + 1 < stops.size(); ++i) {
-            const auto& a = stops[i];
-            const auto& b = stops[i + 1];
-            for (int s = 0; s < steps; ++s) {
-                const double t = static_cast<double>(s) / steps;
-                fine.append({a.first + (b.first - a.first) * t, mixLinear(a.second, b.second, t)});
-            }
-        }
-        fine.append(stops.back());
-        stops = fine;
+        const QColor c = QColor::fromRgba(table[i]);
+        // Neighbouring entries are one step of colour apart; where they differ, each keeps
+        // its own band and Qt's interpolation between bands spans a negligible width.
+        stops.append({i / 256.0, c});
+        stops.append({std::nextafter((j + 1) / 256.0, 0.0), c});
+        i = j + 1;
     }
     return stops;
 }

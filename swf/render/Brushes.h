@@ -8,6 +8,7 @@
 #include <QGradient>
 #include <QImage>
 
+#include <array>
 #include <cstdint>
 
 namespace swf::render {
@@ -34,6 +35,12 @@ struct FillBrush {
 
 FillBrush makeBrush(const FillStyle& fill, const ColorXf& cx, BitmapProvider* bitmaps);
 
+// The 256-entry colour table of a gradient (colours not premultiplied), with the colour
+// transform applied to the stops. Entry i is the colour at ratio i.
+using GradientTable = std::array<QRgb, 256>;
+GradientTable gradientTable(const Gradient& g, const ColorXf& cx);
+
+// The table as Qt gradient stops: each entry a band 1/256 wide.
 QGradientStops gradientStops(const Gradient& g, const ColorXf& cx);
 
 // A copy of `image` (premultiplied ARGB) with the colour transform applied per pixel.

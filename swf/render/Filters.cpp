@@ -13,36 +13,40 @@ namespace {
 
 int clampPasses(int passes) { return std::clamp(passes, 1, maxBlurPasses); }
 
-// Blur sizes stay in device pixels whatever the view's scale (as the movies' own player
-// draws them); distances do scale.
-double clampBlur(double v, double)
+// Blur sizes and distances are given in stage pixels and follow the whole transform of the
+// object down to the screen (its own matrix, its parents' and the stage's zoom): a blur of
+// 10 shown at twice the size fades over 20 device pixels.
+double clampBlur(double v, double scale)
 {
-    if (!std::isfinite(v) || v <= 0)
+    if (!std::isfinite(v) || v <= 0 || !std::isfinite(scale) || scale <= 0)
         return 0;
-    return std::min(v, maxBlurPixels);
+    return std::min(v * scale, maxBlurPixels);
 }
 
-// Blurs are boxes `blur` pixels wide: whole taps `radius` to each side of a pixel, and a
-// part of the next pixel on both ends when the width is not an odd whole number.
+// One pass of a blur is a box centred on the pixel. From 5 device pixels on it is exactly
+// `width` wide: whole taps `radius` to each side and a part of the next pixel at both ends
+// (bevel_outer of the corpus, a blur of 20: 19 whole pixels and half a pixel at each end
+// match where neither 19 nor 21 whole pixels do). Narrower boxes take whole pixels only,
+// the largest odd count not above width - 1 (any_blur_scales_with_screen, blurs of 1 and 2
+// shown at twice the size: 2 device pixels leave the object sharp, 4 make a box of three).
 struct BoxKernel {
     int radius = 0;
     std::uint32_t endWeight = 0; // of the pixels at radius + 1, in 1/65536
     std::uint64_t total = 1;     // the weights' sum, in 1/65536
 };
 
+constexpr double wholePixelBoxesBelow = 5.0;
+
 BoxKernel kernelOf(double width)
 {
     BoxKernel k;
     if (!(width > 1))
         return k;
-    if (width < 3) {
-        // Narrow blurs take whole pixels: three of them from a width of two (as the
-        // recorded pictures show), none below.
-        k.radius = width >= 2 ? 1 : 0;
+    k.radius = static_cast<int>(std::floor((width - 1) / 2));
+    if (width < wholePixelBoxesBelow) {
         k.total = std::uint64_t(2 * k.radius + 1) << 16;
         return k;
     }
-    k.radius = static_cast<int>(std::floor((width - 1) / 2));
     const double end = (width - (2 * k.radius + 1)) / 2;
     k.endWeight = static_cast<std::uint32_t>(std::lround(std::clamp(end, 0.0, 1.0) * 65536));
     k.total = (std::uint64_t(2 * k.radius + 1) << 16) + 2 * std::uint64_t(k.endWeight);
@@ -91,11 +95,13 @@ void blurLine(std::uint8_t* data, int count, std::ptrdiff_t stride, const BoxKer
     }
 }
 
-QPointF offsetOf(Fixed16 angle, Fixed16 distance, double scale)
+QPointF offsetOf(Fixed16 angle, Fixed16 distance, QPointF scale)
 {
-    const double d = std::clamp(distance.toDouble(), -2000.0, 2000.0) * std::clamp(scale, 0.0, 16.0);
+    const double d = std::clamp(distance.toDouble(), -2000.0, 2000.0);
     const double a = angle.toDouble();
-    return QPointF(std::cos(a) * d, std::sin(a) * d);
+    const double sx = std::isfinite(scale.x()) ? std::clamp(scale.x(), 0.0, 64.0) : 0.0;
+    const double sy = std::isfinite(scale.y()) ? std::clamp(scale.y(), 0.0, 64.0) : 0.0;
+    return QPointF(std::cos(a) * d * sx, std::sin(a) * d * sy);
 }
 
 // The picture's alpha, coloured, blurred, strengthened and moved: the shadow or glow.
@@ -180,7 +186,9 @@ void composeEffect(QImage& image, QImage& effect, bool inner, bool knockout, boo
         p.drawImage(0, 0, image);
     }
     if (knockout) {
-        if (!inner) {
+        // An outer effect loses the part the object covers; a full one ("on top") keeps its
+        // inner and outer sides alike, only the object itself is gone.
+        if (!inner && !onTop) {
             p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
             p.drawImage(0, 0, image);
         }
@@ -408,12 +416,12 @@ void boxBlur(QImage& image, double blurX, double blurY, int passes)
     }
 }
 
-QMargins filterMargins(const std::vector<Filter>& filters, double scale)
+QMargins filterMargins(const std::vector<Filter>& filters, QPointF scale)
 {
     double left = 0, top = 0, right = 0, bottom = 0;
     auto grow = [&](Fixed16 bx, Fixed16 by, int passes, QPointF offset) {
-        const double ex = reachOf(clampBlur(bx.toDouble(), scale)) * clampPasses(passes);
-        const double ey = reachOf(clampBlur(by.toDouble(), scale)) * clampPasses(passes);
+        const double ex = reachOf(clampBlur(bx.toDouble(), scale.x())) * clampPasses(passes);
+        const double ey = reachOf(clampBlur(by.toDouble(), scale.y())) * clampPasses(passes);
         left += ex + std::max(0.0, -offset.x());
         right += ex + std::max(0.0, offset.x());
         top += ey + std::max(0.0, -offset.y());
@@ -449,25 +457,25 @@ QMargins filterMargins(const std::vector<Filter>& filters, double scale)
     return QMargins(px(left), px(top), px(right), px(bottom));
 }
 
-void applyFilters(QImage& image, const std::vector<Filter>& filters, double scale)
+void applyFilters(QImage& image, const std::vector<Filter>& filters, QPointF scale)
 {
     for (const Filter& f : filters) {
         if (const auto* b = std::get_if<BlurFilter>(&f)) {
-            boxBlur(image, clampBlur(b->blurX.toDouble(), scale), clampBlur(b->blurY.toDouble(), scale), b->passes);
+            boxBlur(image, clampBlur(b->blurX.toDouble(), scale.x()), clampBlur(b->blurY.toDouble(), scale.y()), b->passes);
         } else if (const auto* s = std::get_if<DropShadowFilter>(&f)) {
-            applyShadow(image, s->color, clampBlur(s->blurX.toDouble(), scale), clampBlur(s->blurY.toDouble(), scale),
+            applyShadow(image, s->color, clampBlur(s->blurX.toDouble(), scale.x()), clampBlur(s->blurY.toDouble(), scale.y()),
                         s->passes, s->strength.toDouble(), s->inner, s->knockout, s->compositeSource,
                         offsetOf(s->angle, s->distance, scale));
         } else if (const auto* g = std::get_if<GlowFilter>(&f)) {
-            applyShadow(image, g->color, clampBlur(g->blurX.toDouble(), scale), clampBlur(g->blurY.toDouble(), scale),
+            applyShadow(image, g->color, clampBlur(g->blurX.toDouble(), scale.x()), clampBlur(g->blurY.toDouble(), scale.y()),
                         g->passes, g->strength.toDouble(), g->inner, g->knockout, g->compositeSource, QPointF());
         } else if (const auto* b = std::get_if<BevelFilter>(&f)) {
-            applyBevel(image, *b, clampBlur(b->blurX.toDouble(), scale), clampBlur(b->blurY.toDouble(), scale),
+            applyBevel(image, *b, clampBlur(b->blurX.toDouble(), scale.x()), clampBlur(b->blurY.toDouble(), scale.y()),
                        offsetOf(b->angle, b->distance, scale));
         } else if (const auto* c = std::get_if<ColorMatrixFilter>(&f)) {
             applyColorMatrix(image, c->matrix);
         } else if (const auto* g = std::get_if<GradientFilter>(&f)) {
-            const double bx = clampBlur(g->blurX.toDouble(), scale), by = clampBlur(g->blurY.toDouble(), scale);
+            const double bx = clampBlur(g->blurX.toDouble(), scale.x()), by = clampBlur(g->blurY.toDouble(), scale.y());
             const QPointF o = offsetOf(g->angle, g->distance, scale);
             if (g->bevel)
                 applyGradientBevel(image, *g, bx, by, o);

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QMargins>
+#include <QPointF>
 
 #include <cstdint>
 
@@ -21,12 +22,13 @@ inline constexpr std::uint64_t maxBlurWork = 24ull << 20;
 // Pixels times matrix cells one convolution may cost; beyond it the filter is left out.
 inline constexpr std::uint64_t maxConvolutionWork = 64ull << 20;
 
-// How far the filters reach beyond the object, in device pixels at `scale` device pixels
-// per stage pixel. Blur sizes are device pixels at any scale; distances scale.
-QMargins filterMargins(const std::vector<Filter>& filters, double scale);
+// How far the filters reach beyond the object, in device pixels, where the object is shown
+// at `scale` device pixels per stage pixel along x and y (its whole transform to the screen).
+// Blur sizes and distances scale alike.
+QMargins filterMargins(const std::vector<Filter>& filters, QPointF scale);
 
-// Applies the filters in order to a premultiplied ARGB picture.
-void applyFilters(QImage& image, const std::vector<Filter>& filters, double scale);
+// Applies the filters in order to a premultiplied ARGB picture drawn at `scale`.
+void applyFilters(QImage& image, const std::vector<Filter>& filters, QPointF scale);
 
 // Box blur of a premultiplied ARGB picture in place; radii in pixels.
 void boxBlur(QImage& image, double blurX, double blurY, int passes);

@@ -212,7 +212,7 @@ public:
 
 private:
     struct Frame {
-        QString tag;
+        Tag tag;
         HtmlStyle style; // as before the tag opened
         HtmlParagraphFormat format;
     };
@@ -291,7 +291,13 @@ private:
     {
         if (static_cast<int>(stack_.size()) >= maxHtmlNesting)
             return; // too deep: the tag is ignored
-        stack_.push_back(Frame{t.name, style_, format_});
+        stack_.push_back(Frame{t, style_, format_});
+        apply(t);
+    }
+
+    // What an opening tag sets, on top of the style and format in force.
+    void apply(const Tag& t)
+    {
         const QString& n = t.name;
         if (n == QLatin1String("b")) {
             style_.bold = true;
@@ -344,17 +350,25 @@ private:
         }
     }
 
-    // Closes the innermost open tag of that name and all opened after it; a closing tag
-    // with nothing to close is ignored.
+    // Closes the innermost open tag of that name: what it set ends, and nothing else (tags
+    // opened inside it and still open keep their styles, in the order they were opened). A
+    // closing tag with nothing to close is ignored.
     void close(const QString& name)
     {
         for (std::size_t k = stack_.size(); k-- > 0;) {
-            if (stack_[k].tag == name) {
-                style_ = stack_[k].style;
-                format_ = stack_[k].format;
-                stack_.resize(k);
-                return;
+            if (stack_[k].tag.name != name)
+                continue;
+            style_ = stack_[k].style;
+            format_ = stack_[k].format;
+            std::vector<Frame> after(stack_.begin() + static_cast<std::ptrdiff_t>(k) + 1, stack_.end());
+            stack_.resize(k);
+            for (Frame& f : after) {
+                f.style = style_;
+                f.format = format_;
+                apply(f.tag);
+                stack_.push_back(std::move(f));
             }
+            return;
         }
     }
 

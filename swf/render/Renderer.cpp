@@ -552,7 +552,8 @@ struct Renderer::Impl : BitmapProvider {
             drawContent(t, node, toDevice, cx, level, slicing);
             return;
         }
-        const QMargins margins = filtered ? filterMargins(node.filters, stagePixelScale) : QMargins();
+        const QPointF fscale = filterScale(toDevice);
+        const QMargins margins = filtered ? filterMargins(node.filters, fscale) : QMargins();
         // The layer reaches beyond the target by the filter margins, so that blurs near
         // the edge see what lies just outside.
         const QRect within = t.rect.marginsAdded(margins);
@@ -579,7 +580,7 @@ struct Renderer::Impl : BitmapProvider {
         inBlendGroup = wasGroup;
         layer.painter.end();
         if (filtered)
-            applyFilters(layer.image, node.filters, stagePixelScale);
+            applyFilters(layer.image, node.filters, fscale);
         compositeBlend(t, rect, layer.image, blend, opacity);
     }
 
@@ -598,6 +599,13 @@ struct Renderer::Impl : BitmapProvider {
         return toDevice * QTransform::fromTranslate(std::round(origin.x()) - origin.x(), std::round(origin.y()) - origin.y());
     }
 
+    // Device pixels per stage pixel along the object's x and y: filters follow the whole
+    // transform down to the screen.
+    QPointF filterScale(const QTransform& toDevice) const
+    {
+        return QPointF(std::hypot(toDevice.m11(), toDevice.m12()) * 20.0, std::hypot(toDevice.m21(), toDevice.m22()) * 20.0);
+    }
+
     // Every kind of filter is drawn, so any filter puts the object through a layer.
     static bool hasDrawnFilter(const std::vector<Filter>& filters) { return !filters.empty(); }
 
@@ -614,7 +622,18 @@ struct Renderer::Impl : BitmapProvider {
         case BlendMode::Add: mode = CM::CompositionMode_Plus; break;
         case BlendMode::Overlay: mode = CM::CompositionMode_Overlay; break;
         case BlendMode::HardLight: mode = CM::CompositionMode_HardLight; break;
-        case BlendMode::Alpha: mode = CM::CompositionMode_DestinationIn; break;
+        case BlendMode::Alpha: {
+            // The layer takes the object's alpha only where the object paints: pixels it leaves
+            // empty keep the layer as it was (made opaque here, they multiply by one).
+            for (int y = 0; y < image.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(line[x]) == 0)
+                        line[x] = 0xFFFFFFFFu;
+            }
+            mode = CM::CompositionMode_DestinationIn;
+            break;
+        }
         case BlendMode::Erase: mode = CM::CompositionMode_DestinationOut; break;
         case BlendMode::Invert: {
             // Difference with white where the object covers: 255 − background.
@@ -790,8 +809,38 @@ struct Renderer::Impl : BitmapProvider {
                 if (path.isEmpty())
                     continue;
                 QPen pen;
-                if (!makePen(group.lines[i], cx, toDevice, pen))
+                double deviceWidth = 0;
+                if (!makePen(group.lines[i], cx, toDevice, pen, &deviceWidth))
                     continue;
+                if (group.lines[i].noHScale || group.lines[i].noVScale) {
+                    // A width fixed on the screen: stroked in device space (without the
+                    // translation) and brought back, so that it is as wide in every
+                    // direction however the shape is scaled.
+                    const QTransform linear(toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(), 0, 0);
+                    bool invertible = false;
+                    const QTransform back = linear.inverted(&invertible);
+                    if (invertible) {
+                        QPen devicePen = pen;
+                        devicePen.setWidthF(std::max(1.0, deviceWidth));
+                        const QPainterPath centre = linear.map(path);
+                        const QTransform fromLinear = back * toDevice;
+                        // Gradient and bitmap lines keep their place in the shape.
+                        QBrush brush = pen.brush();
+                        brush.setTransform(brush.transform() * linear);
+                        p.setTransform(t.toLocal(fromLinear));
+                        QPainterPath area;
+                        if (!antialias && aliasedStrokeArea(centre, devicePen, toQt(group.lines[i].endCap),
+                                                            t.toLocal(fromLinear), area)) {
+                            fillShapePath(t, area, brush, fromLinear);
+                        } else {
+                            const QPainterPath outline = QPainterPathStroker(devicePen).createStroke(centre);
+                            fillShapePath(t, flatten ? flattenPath(outline, tolerance * transformScale(linear)) : outline,
+                                          brush, fromLinear);
+                        }
+                        p.setTransform(t.toLocal(toDevice));
+                        continue;
+                    }
+                }
                 // Filled as an outline: Qt draws pens of one pixel or less with a line
                 // algorithm whose pixels differ from those of the same outline filled.
                 QPainterPath area;
@@ -817,7 +866,8 @@ struct Renderer::Impl : BitmapProvider {
         }
     }
 
-    bool makePen(const LineStyle& l, const ColorXf& cx, const QTransform& toDevice, QPen& pen)
+    bool makePen(const LineStyle& l, const ColorXf& cx, const QTransform& toDevice, QPen& pen,
+                 double* deviceWidth = nullptr)
     {
         QBrush brush;
         if (maskMode) {
@@ -836,14 +886,22 @@ struct Renderer::Impl : BitmapProvider {
         const double twips = std::max(0, l.width.value);
         // Width in device pixels; lines never get thinner than one pixel.
         double device = twips * transformScale(toDevice);
+        // A line that does not scale along one axis takes the scale of the other; with both
+        // flags it keeps its width on the stage (the stage's zoom still applies).
         const bool fixedWidth = l.noHScale || l.noVScale;
-        if (fixedWidth)
+        if (l.noHScale && l.noVScale)
             device = twips / 20.0 * stagePixelScale;
+        else if (l.noHScale)
+            device = twips * std::hypot(toDevice.m21(), toDevice.m22());
+        else if (l.noVScale)
+            device = twips * std::hypot(toDevice.m11(), toDevice.m12());
         // Lines are stroked as outlines in the shape's space (not as cosmetic pens) so
         // that aliased drawing puts their pixels where the fills expect them.
         const double scale = transformScale(toDevice);
         if (scale <= 0.0 || !std::isfinite(scale))
             return false;
+        if (deviceWidth)
+            *deviceWidth = device;
         if (device < 1.0)
             pen.setWidthF(1.0 / scale);
         else if (fixedWidth)

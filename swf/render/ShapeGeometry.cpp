@@ -41,24 +41,31 @@ void emitEdge(QPainterPath& path, const Edge& e)
         path.lineTo(e.b);
 }
 
-// Joins directed edges (the fill on their right-hand side, once fill-0 edges are turned
-// round) into closed contours by matching end points to start points.
+// Joins the edges of one fill (the fill on their right-hand side, once fill-0 edges are
+// turned round) into closed contours by matching end points to start points. Programs that
+// export page layouts write a fill's outline as loose pieces in either direction with the
+// fill named on one side only (a rectangle as "top and left" plus "right" plus "bottom",
+// the right edge drawn downwards); the movies' player still fills the area they enclose.
+// So where no edge starts at a contour's open end, an unused edge ending there continues
+// it, turned round. Well-formed shapes always find a forward edge and come out unchanged.
 void assemble(const std::vector<Edge>& edges, QPainterPath& path)
 {
     const std::size_t n = edges.size();
     if (n == 0)
         return;
     std::vector<char> used(n, 0);
-    std::unordered_map<PointKey, std::vector<std::uint32_t>, PointKeyHash> byStart;
+    using Index = std::unordered_map<PointKey, std::vector<std::uint32_t>, PointKeyHash>;
+    Index byStart, byEnd;
     byStart.reserve(n);
-    for (std::size_t i = n; i-- > 0;)
+    byEnd.reserve(n);
+    for (std::size_t i = n; i-- > 0;) {
         byStart[keyOf(edges[i].a)].push_back(static_cast<std::uint32_t>(i));
+        byEnd[keyOf(edges[i].b)].push_back(static_cast<std::uint32_t>(i));
+    }
 
-    auto next = [&](QPointF p, std::size_t hint) -> std::ptrdiff_t {
-        if (hint < n && !used[hint] && edges[hint].a == p)
-            return static_cast<std::ptrdiff_t>(hint);
-        const auto it = byStart.find(keyOf(p));
-        if (it == byStart.end())
+    auto firstUnused = [&](Index& index, QPointF p) -> std::ptrdiff_t {
+        const auto it = index.find(keyOf(p));
+        if (it == index.end())
             return -1;
         auto& list = it->second;
         while (!list.empty() && used[list.back()])
@@ -71,19 +78,33 @@ void assemble(const std::vector<Edge>& edges, QPainterPath& path)
             continue;
         const QPointF start = edges[i].a;
         path.moveTo(start);
-        std::size_t cur = i;
+        Edge cur = edges[i];
+        std::size_t curIndex = i;
+        used[i] = 1;
         for (;;) {
-            used[cur] = 1;
-            emitEdge(path, edges[cur]);
-            const QPointF end = edges[cur].b;
+            emitEdge(path, cur);
+            const QPointF end = cur.b;
             if (end == start) {
                 path.closeSubpath();
                 break;
             }
-            const std::ptrdiff_t nx = next(end, cur + 1);
-            if (nx < 0)
-                break; // an open contour; filling closes it with a straight line
-            cur = static_cast<std::size_t>(nx);
+            // The edge recorded next is preferred, which keeps contours in record order.
+            const std::size_t hint = curIndex + 1;
+            std::ptrdiff_t nx = -1;
+            if (hint < n && !used[hint] && edges[hint].a == end)
+                nx = static_cast<std::ptrdiff_t>(hint);
+            else
+                nx = firstUnused(byStart, end);
+            if (nx >= 0) {
+                cur = edges[static_cast<std::size_t>(nx)];
+            } else {
+                nx = firstUnused(byEnd, end);
+                if (nx < 0)
+                    break; // an open contour; filling closes it with a straight line
+                cur = edges[static_cast<std::size_t>(nx)].reversed();
+            }
+            curIndex = static_cast<std::size_t>(nx);
+            used[curIndex] = 1;
         }
     }
 }

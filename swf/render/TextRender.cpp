@@ -193,6 +193,7 @@ struct HtmlPiece {
 struct HtmlLine {
     std::vector<HtmlPiece> pieces;
     double x = 0, ascent = 0, descent = 0, leading = 0;
+    double spaceExtra = 0; // justified lines: added after each space
     // The first line of a list item carries the bullet.
     int bulletFace = -1;
     double bulletX = 0;
@@ -429,7 +430,8 @@ bool TextRender::layoutHtml(const DefineEditText& edit, const QString& rawText, 
         const double right = l.box.right() - gutter - fm.rightMargin;
         const double avail = std::max(0.0, right - left);
 
-        auto addLine = [&](qsizetype a, qsizetype b, bool first) {
+        // `wrapped`: the line was ended by word wrap (not the paragraph's last).
+        auto addLine = [&](qsizetype a, qsizetype b, bool first, bool wrapped) {
             HtmlLine line;
             double width = 0;
             for (qsizetype i = a; i < b; ++i) {
@@ -455,8 +457,18 @@ bool TextRender::layoutHtml(const DefineEditText& edit, const QString& rawText, 
                 line.x = right - width;
             else if (fm.align == TextAlign::Center)
                 line.x = left + indent + (avail - indent - width) / 2;
-            else // justified text is drawn left-aligned
+            else
                 line.x = left + indent;
+            if (fm.align == TextAlign::Justify && wrapped) {
+                // The spaces of a wrapped line share what is left, so that it ends exactly at
+                // the right margin; a paragraph's last line stays as it is.
+                int spaces = 0;
+                for (qsizetype i = a; i < b; ++i)
+                    spaces += text[i] == QLatin1Char(' ') ? 1 : 0;
+                const double rest = right - line.x - width;
+                if (spaces > 0 && rest > 0)
+                    line.spaceExtra = rest / spaces;
+            }
             if (first && fm.bullet) {
                 line.bulletFace = firstFace;
                 line.bulletX = start + fm.indent;
@@ -467,7 +479,7 @@ bool TextRender::layoutHtml(const DefineEditText& edit, const QString& rawText, 
 
         const qsizetype n = text.size();
         if (!edit.wordWrap || avail <= 0) {
-            addLine(0, n, true);
+            addLine(0, n, true, false);
             continue;
         }
         // Word wrap across runs, breaking at spaces; the space at a break is not shown.
@@ -485,7 +497,7 @@ bool TextRender::layoutHtml(const DefineEditText& edit, const QString& rawText, 
                 candidate += adv[k];
             const double room = first ? std::max(0.0, avail - fm.indent) : avail;
             if (le > ls && candidate > room) {
-                addLine(ls, le, first);
+                addLine(ls, le, first, true);
                 first = false;
                 ls = ws;
                 lineWidth = 0;
@@ -500,7 +512,7 @@ bool TextRender::layoutHtml(const DefineEditText& edit, const QString& rawText, 
             ws = we + 1;
         }
         if (l.htmlLines.size() < maxEditLines)
-            addLine(ls, std::max(ls, le), first);
+            addLine(ls, std::max(ls, le), first, false);
     }
     return true;
 }
@@ -610,10 +622,11 @@ void TextRender::drawHtml(QPainter& p, EditLayout& l, int scroll, const QTransfo
     auto outside = [&](double x, double advance, double height) {
         return x > l.box.right() || x + advance + 2 * height < l.box.left();
     };
-    auto drawChars = [&](const Face& face, QStringView s, double& x, double baseline, const QColor& color) {
+    auto drawChars = [&](const Face& face, QStringView s, double& x, double baseline, const QColor& color,
+                         double spaceExtra = 0.0) {
         if (face.outlines) {
             for (QChar c : s) {
-                const double advance = advanceOf(face, c);
+                const double advance = advanceOf(face, c) + (c == QLatin1Char(' ') ? spaceExtra : 0.0);
                 const auto it = face.codeToGlyph.find(c.unicode());
                 if (it != face.codeToGlyph.end() && !outside(x, advance, face.height) && color.alpha() > 0) {
                     if (const QPainterPath* g = glyph(*face.font, it->second); g && !g->isEmpty()) {
@@ -628,7 +641,7 @@ void TextRender::drawHtml(QPainter& p, EditLayout& l, int scroll, const QTransfo
         // Device text the same way as plain text: outlines at whole-pixel advances.
         QPainterPath outlines;
         for (QChar c : s) {
-            const double advance = advanceOf(face, c);
+            const double advance = advanceOf(face, c) + (c == QLatin1Char(' ') ? spaceExtra : 0.0);
             if (!outside(x, advance, face.height))
                 outlines.addText(QPointF(x, baseline), face.deviceFont, QString(c));
             x += advance;
@@ -669,7 +682,7 @@ void TextRender::drawHtml(QPainter& p, EditLayout& l, int scroll, const QTransfo
             const Face& face = l.faces[piece.face];
             const QColor color = colorOf(piece.color);
             const double x0 = x;
-            drawChars(face, piece.text, x, baseline, color);
+            drawChars(face, piece.text, x, baseline, color, line.spaceExtra);
             if (piece.underline && x > x0 && color.alpha() > 0) {
                 // A line one pixel high, about half the descent below the baseline.
                 const double y = baseline + std::max(20.0, std::round(face.descent / 40.0) * 20.0);

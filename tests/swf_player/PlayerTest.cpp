@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using fixture::BitWriter;
 using fixture::Bytes;
 
@@ -200,16 +202,49 @@ TEST(PlayerTest, CorpusMoviesPlayBackAndForth)
 
 TEST(PlayerTest, MultiFrameCorpusMovieLoops)
 {
+    // An image sequence without scripts: nothing in it stops the timeline, so it plays to
+    // its last frame and starts again from the first.
     swf::Player p;
-    ASSERT_TRUE(p.load(qmtest::corpusDir() + QStringLiteral("/real/shumway__race.swf")));
-    ASSERT_EQ(p.totalFrames(), 3);
+    ASSERT_TRUE(p.load(qmtest::corpusDir() + QStringLiteral("/real/shumway__acid-large.swf")));
+    const int total = p.totalFrames();
+    ASSERT_EQ(total, 587);
+    ASSERT_TRUE(p.isPlaying());
+    for (int i = 1; i < total; ++i)
+        p.advanceFrame();
+    EXPECT_EQ(p.currentFrame(), total - 1);
     std::vector<int> seen;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         p.advanceFrame();
         seen.push_back(p.currentFrame());
     }
-    // The movie may stop itself; if it plays, it loops back to the first frame.
-    if (p.isPlaying()) {
-        EXPECT_EQ(seen, (std::vector<int>{1, 2, 0, 1}));
+    EXPECT_TRUE(p.isPlaying());
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(PlayerTest, PageExportedByALayoutProgramShowsItsPhotos)
+{
+    // food: each photo is a rectangle of loose edges in mixed directions with a clipped
+    // bitmap fill on one side. Inside each, the picture shows (many colours, mostly not the
+    // white page).
+    swf::Player p;
+    ASSERT_TRUE(p.load(qmtest::corpusDir() + QStringLiteral("/real/shumway__food.swf")));
+    const QImage image = p.renderFrame(p.stageSize()).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), QSize(792, 1296));
+    const QRect photos[] = {QRect(QPoint(30, 757), QPoint(104, 848)), QRect(QPoint(513, 372), QPoint(760, 510)),
+                            QRect(QPoint(43, 1165), QPoint(174, 1276)), QRect(QPoint(392, 1014), QPoint(650, 1161)),
+                            QRect(QPoint(19, 222), QPoint(190, 362))};
+    for (const QRect& r : photos) {
+        SCOPED_TRACE(testing::Message() << r.x() << "," << r.y());
+        const QRect inner = r.adjusted(4, 4, -4, -4);
+        std::set<QRgb> colours;
+        int white = 0;
+        for (int y = inner.top(); y <= inner.bottom(); ++y)
+            for (int x = inner.left(); x <= inner.right(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                colours.insert(c);
+                white += (c & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+            }
+        EXPECT_GT(colours.size(), 100u);
+        EXPECT_LT(white, inner.width() * inner.height() / 2);
     }
 }

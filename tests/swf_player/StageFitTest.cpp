@@ -62,3 +62,16 @@ TEST(StageFitTest, EmptyStageOrViewportIsInvalid)
     Rect inverted{Twips{100}, Twips{0}, Twips{0}, Twips{100}};
     EXPECT_FALSE(fitStage(inverted, QRect(0, 0, 10, 10)).valid());
 }
+
+TEST(StageFitTest, FractionalStageIsDrawnAtOneToOneAndCropped)
+{
+    // 101.3 x 25.3 px: a 101 x 25 stage, so a viewport of that size shows it unscaled from
+    // the origin; at twice the size it is twice as large.
+    swf::Rect frame{swf::Twips{0}, swf::Twips{2026}, swf::Twips{0}, swf::Twips{506}};
+    const swf::player::StageFit one = swf::player::fitStage(frame, QRect(0, 0, 101, 25));
+    EXPECT_DOUBLE_EQ(one.scale, 1.0);
+    EXPECT_EQ(one.stageRect, QRectF(0, 0, 101, 25));
+    EXPECT_EQ(one.stageToDevice.map(QPointF(2000, 500)), QPointF(100, 25));
+    const swf::player::StageFit two = swf::player::fitStage(frame, QRect(0, 0, 202, 50));
+    EXPECT_DOUBLE_EQ(two.scale, 2.0);
+}

@@ -85,7 +85,10 @@ TEST(HtmlText, ParsesRunsParagraphsAndEntities)
         {"a&lt;b&gt;&amp;&quot;&apos;&nbsp;&#65;&#x42;&#x1F600;&bogus;&#0;&#xD800;&#99999999;&amp",
          "P [a<b>&\"'\u00A0AB\U0001F600&bogus;&#0;&#xD800;&#99999999;&amp]"},
         // Nesting: a closing tag closes what was opened inside it; strays are ignored.
-        {"<b>x<i>y</b>z</i></u></font>", "P [x]b [y]bi [z]"},
+        {"<b>x<i>y</b>z</i></u></font>", "P [x]b [y]bi [z]i"},
+        // Closing a tag ends its own style and no other; nothing leaks into the next run.
+        {"<b>x</b><font face=\"F\">y</font>z", "P [x]b [y]{F} [z]"},
+        {"<font color=\"#FF0000\"><u>a</font>b</u>c", "P [a]u#ff0000 [b]u [c]"},
         {"<u><a href=\"http://x\">link</a></u><a>k</a>", "P [link]u [k]"},
         // Sizes in pixels, relative ones from the size in force, all within 1..1000 pixels.
         {"<font size=\"+10\">a<font size=\"-99999\">b</font><font size=\"99999\">c</font>"
@@ -216,6 +219,28 @@ TEST(HtmlTextRender, AlignmentMovesTheLine)
     EXPECT_NEAR(center.center().x(), 60, 2);
     EXPECT_EQ(left.width(), right.width());
     EXPECT_EQ(left.top(), center.top());
+}
+
+TEST(HtmlTextRender, JustifiedLinesEndAtTheRightMargin)
+{
+    // Word-wrapped lines of a justified paragraph reach the right margin (an H ends there,
+    // its ink within a pixel or two of the edge); the last line stays at the left.
+    DefineEditText edit = htmlEdit(120, 80);
+    edit.wordWrap = true;
+    const QString words = QStringLiteral("HH H HHH HH H HHHH H HH HHH H HH");
+    const QImage justified = drawHtml(QStringLiteral("<p align=\"justify\">") + words + QStringLiteral("</p>"), edit);
+    const QImage left = drawHtml(QStringLiteral("<p>") + words + QStringLiteral("</p>"), edit);
+    // The first line's band: rows of the first line's ink.
+    const QRect all = inked(left);
+    ASSERT_FALSE(all.isEmpty());
+    const QRect firstLine(0, all.top(), 120, 10);
+    const QRect jFirst = inked(justified.copy(firstLine)), lFirst = inked(left.copy(firstLine));
+    EXPECT_LT(lFirst.right(), 120 - 6); // wrapped with room to spare
+    EXPECT_GE(jFirst.right(), 120 - 2 - 3);
+    EXPECT_EQ(jFirst.left(), lFirst.left());
+    // The last line is not stretched.
+    const QRect lastLine(0, all.bottom() - 9, 120, 10);
+    EXPECT_EQ(inked(justified.copy(lastLine)), inked(left.copy(lastLine)));
 }
 
 TEST(HtmlTextRender, BreaksAndParagraphsMakeNewLines)

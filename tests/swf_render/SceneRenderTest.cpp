@@ -167,14 +167,16 @@ TEST(FilterRender, BlurSpreadsAndShadowFalls)
 TEST(FilterRender, BlurIsABoxAsWideAsItsSize)
 {
     // One opaque pixel blurred along x: a box of `blur` pixels, parts of pixels at its
-    // ends when the size is not odd; narrow blurs of two or more take three whole pixels.
+    // ends when the size is not odd; boxes narrower than five pixels take whole pixels only.
     struct Case {
         double blur;
         std::vector<int> alphas; // at the pixel and 1, 2, ... to its side
     } cases[] = {
         {1, {255, 0}},
-        {2, {85, 85, 0}},
-        {4, {63, 63, 31, 0}},
+        {2, {255, 0}},
+        {3, {85, 85, 0}},
+        {4, {85, 85, 0}},
+        {6, {42, 42, 42, 21, 0}},
         {5, {51, 51, 51, 0}},
         {20, {12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 6, 0}},
     };

@@ -4,10 +4,13 @@
 //   swf_visual_harness [--passing FILE] [--new] [--save DIR] [NAME...]
 //
 // Prints a line per test and closes with "N passed, N failed[, N skipped]". Tests listed
-// in the passing file must pass (the exit code says whether they did); --new (or the
-// environment variable QM_VISUAL_NEW=1) lists passing tests missing from that file.
-// --save writes the pictures drawn, for looking at failures. "[plain]" marks movies without
-// scripts or video.
+// in the passing file must pass (the exit code says whether they did): a listed name that
+// is not in the corpus, is ignored by its test.toml or is marked a known failure fails the
+// run as well. --new (or the environment variable QM_VISUAL_NEW=1) lists passing tests
+// missing from that file. --save writes the pictures drawn, for looking at failures.
+// "[plain]" marks movies without scripts. A test whose expected pictures a picture of the
+// bare background would pass proves nothing about drawing: it is reported as VACUOUS and
+// counted apart.
 #include "TomlLite.h"
 
 #include "swf/format/Reader.h"
@@ -111,11 +114,17 @@ bool readCase(const QString& dir, const QString& name, TestCase& t, QString& err
     return true;
 }
 
-// Whether a movie carries scripts: DoAction or DoInitAction anywhere, sprites included.
+// Whether a movie carries scripts: frame actions, init actions, button or clip event actions,
+// or ActionScript 3 byte code, anywhere (sprites included).
 bool hasScripts(const std::vector<swf::Tag>& tags)
 {
     for (const swf::Tag& tag : tags) {
-        if (std::holds_alternative<swf::DoAction>(tag.body) || std::holds_alternative<swf::DoInitAction>(tag.body))
+        if (std::holds_alternative<swf::DoAction>(tag.body) || std::holds_alternative<swf::DoInitAction>(tag.body) ||
+            std::holds_alternative<swf::DoAbc>(tag.body))
+            return true;
+        if (const auto* b = std::get_if<swf::DefineButton>(&tag.body); b && !b->actions.empty())
+            return true;
+        if (const auto* p = std::get_if<swf::PlaceObject>(&tag.body); p && !p->clipActions.empty())
             return true;
         if (const auto* s = std::get_if<swf::DefineSprite>(&tag.body); s && hasScripts(s->tags))
             return true;
@@ -179,8 +188,38 @@ void sendInput(swf::Player& player, const QJsonArray& events, int& next)
 
 struct Outcome {
     bool pass = true;
+    bool vacuous = false; // a bare background passes every comparison too
     QStringList notes;
 };
+
+// Whether `actual` passes every check of `c` against `expected`; notes say why not.
+bool passesChecks(const Comparison& c, const QImage& actual, const QImage& expected, QStringList* notes)
+{
+    bool pass = true;
+    for (const Check& check : c.checks) {
+        const qint64 off = outliers(actual, expected, check.tolerance);
+        if (off < 0) {
+            if (notes)
+                *notes << QStringLiteral("%1: drawn %2x%3, expected %4x%5")
+                              .arg(c.name)
+                              .arg(actual.width())
+                              .arg(actual.height())
+                              .arg(expected.width())
+                              .arg(expected.height());
+            return false;
+        }
+        if (off > check.maxOutliers) {
+            pass = false;
+            if (notes)
+                *notes << QStringLiteral("%1: %2 channel values off by more than %3 (allowed %4)")
+                              .arg(c.name)
+                              .arg(off)
+                              .arg(check.tolerance)
+                              .arg(check.maxOutliers);
+        }
+    }
+    return pass;
+}
 
 Outcome runCase(const TestCase& t, const QString& saveDir)
 {
@@ -196,6 +235,7 @@ Outcome runCase(const TestCase& t, const QString& saveDir)
     if (t.comparisons.empty())
         out.notes << QStringLiteral("no picture to compare");
     int nextEvent = 0;
+    bool bareFails = false;
     int lastTrigger = 0;
     for (const Comparison& c : t.comparisons)
         lastTrigger = std::max(lastTrigger, c.trigger);
@@ -218,29 +258,16 @@ Outcome runCase(const TestCase& t, const QString& saveDir)
                 continue;
             }
             expected = expected.convertToFormat(QImage::Format_RGBA8888);
-            for (const Check& check : c.checks) {
-                const qint64 off = outliers(actual, expected, check.tolerance);
-                if (off < 0) {
-                    out.pass = false;
-                    out.notes << QStringLiteral("%1: drawn %2x%3, expected %4x%5")
-                                     .arg(c.name)
-                                     .arg(actual.width())
-                                     .arg(actual.height())
-                                     .arg(expected.width())
-                                     .arg(expected.height());
-                    break;
-                }
-                if (off > check.maxOutliers) {
-                    out.pass = false;
-                    out.notes << QStringLiteral("%1: %2 channel values off by more than %3 (allowed %4)")
-                                     .arg(c.name)
-                                     .arg(off)
-                                     .arg(check.tolerance)
-                                     .arg(check.maxOutliers);
-                }
-            }
+            if (!passesChecks(c, actual, expected, &out.notes))
+                out.pass = false;
+            const std::uint32_t bgr = player.backgroundColor();
+            QImage bare(actual.size(), QImage::Format_RGBA8888);
+            bare.fill(QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF));
+            if (!passesChecks(c, bare, expected, nullptr))
+                bareFails = true;
         }
     }
+    out.vacuous = !t.comparisons.empty() && !bareFails;
     return out;
 }
 
@@ -290,9 +317,17 @@ int main(int argc, char** argv)
         QDir().mkpath(saveDir);
 
     int passed = 0, failed = 0, skipped = 0;
-    int plainTotal = 0, plainPassed = 0, knownTotal = 0, knownPassed = 0;
+    int plainTotal = 0, plainPassed = 0, knownTotal = 0, knownPassed = 0, vacuousTotal = 0, vacuousPassed = 0;
     QStringList regressions, newlyPassing;
-    for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+    const QStringList names = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : listed) {
+        if (!names.contains(name) && (only.isEmpty() || only.contains(name))) {
+            out << "FAIL " << name << ": listed as passing but not in the corpus\n";
+            ++failed;
+            regressions << name;
+        }
+    }
+    for (const QString& name : names) {
         if (!only.isEmpty() && !only.contains(name))
             continue;
         TestCase t;
@@ -308,13 +343,15 @@ int main(int argc, char** argv)
         if (t.ignore) {
             out << "SKIP " << name << " (ignored by its test.toml)\n";
             ++skipped;
+            if (listed.contains(name))
+                regressions << name;
             continue;
         }
         bool known = t.knownFailure;
         for (const Comparison& c : t.comparisons)
             known = known || c.knownFailure;
         const swf::Movie movie = swf::readMovieFile((dir + QStringLiteral("/test.swf")).toStdString());
-        const bool plain = movie.headerValid && !hasScripts(movie.tags) && !t.video;
+        const bool plain = movie.headerValid && !hasScripts(movie.tags);
 
         const Outcome o = runCase(t, saveDir);
         const QString notes = o.notes.isEmpty() ? QString() : QStringLiteral(": ") + o.notes.join(QStringLiteral("; "));
@@ -323,6 +360,17 @@ int main(int argc, char** argv)
             knownPassed += o.pass ? 1 : 0;
             ++skipped;
             out << "KNOWN " << name << (o.pass ? " (passes)" : " (fails)") << notes << '\n';
+            if (listed.contains(name))
+                regressions << name;
+            continue;
+        }
+        if (o.vacuous) {
+            ++vacuousTotal;
+            vacuousPassed += o.pass ? 1 : 0;
+            out << "VACUOUS " << name << (plain ? " [plain]" : "") << (o.pass ? " (passes)" : " (fails)") << notes
+                << '\n';
+            if (!o.pass && listed.contains(name))
+                regressions << name;
             continue;
         }
         if (plain) {
@@ -344,14 +392,16 @@ int main(int argc, char** argv)
     }
     out << "known failures of the recording player (not counted): " << knownPassed << " of " << knownTotal
         << " pass\n";
-    out << "movies without scripts or video: " << plainPassed << " of " << plainTotal << " pass\n";
+    out << "vacuous (a bare background passes too; not counted): " << vacuousPassed << " of " << vacuousTotal
+        << " pass\n";
+    out << "movies without scripts: " << plainPassed << " of " << plainTotal << " pass\n";
     if (printNew && !passingFile.isEmpty()) {
         out << "passing but not in " << passingFile << ":" << (newlyPassing.isEmpty() ? " none" : "") << '\n';
         for (const QString& n : newlyPassing)
             out << "  " << n << '\n';
     }
     if (!regressions.isEmpty())
-        out << "listed as passing but failed: " << regressions.join(QStringLiteral(", ")) << '\n';
+        out << "listed as passing but not passing: " << regressions.join(QStringLiteral(", ")) << '\n';
     out << passed << " passed, " << failed << " failed";
     if (skipped)
         out << ", " << skipped << " skipped";
