@@ -319,6 +319,11 @@ bool clipSetSpecial(Vm& vm, Object* clip, const QString& name, const Value& valu
             d->text = vm.toString(value);
         return true;
     }
+    if (name == QLatin1String("enabled")) {
+        if (DisplayObject* d = vm.displayOf(clip))
+            d->mouseEnabled = vm.toBoolean(value);
+        return false; // kept as a property too
+    }
     if (name.isEmpty() || name[0] != QLatin1Char('_'))
         return false;
     const QString n = name.toLower();
@@ -462,6 +467,12 @@ void Vm::queueClipEvent(Object* clip, std::uint32_t bit, const QString& handler)
 void Vm::objectConstructed(MovieStage&, DisplayObject& obj)
 {
     live_[obj.serial] = &obj;
+    // Unnamed objects get the names the reference player gives them.
+    ++instanceCounter_;
+    if (obj.placement.name.empty()) {
+        obj.placement.name = "instance" + std::to_string(instanceCounter_);
+        obj.scriptOwned |= player::ScriptOwned::Name;
+    }
     if (!obj.sprite)
         return;
     Object* clip = clipObject(obj);

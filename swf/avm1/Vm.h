@@ -182,6 +182,7 @@ private:
     std::vector<std::vector<Value>*> stackRoots_;
     std::vector<Object*> objectRoots_;
     int callDepth_ = 0;
+    int instanceCounter_ = 0;
     int runDepth_ = 0;
     QElapsedTimer frameClock_;
     bool aborted_ = false;

@@ -360,22 +360,25 @@ struct MovieStage::ButtonHit {
     std::uint64_t serial;
     ButtonInstance* button;
     QTransform toStage;
+    bool hittable; // shown and enabled; hidden buttons still roll out
+    bool enabled;  // a disabled button keeps its state and sends no events
 };
 
 void MovieStage::collectButtons(const Timeline& timeline, const QTransform& parentToStage, bool visible,
                                 std::vector<ButtonHit>& out) const
 {
     for (const auto& [depth, obj] : timeline.displayList()) {
-        if (!obj->character || !obj->placement.visible || !visible)
+        if (!obj->character)
             continue;
         // A mask is not a button surface.
         if (obj->placement.clipDepth != 0)
             continue;
+        const bool shown = visible && obj->placement.visible;
         const QTransform toStage = toTransform(obj->placement.matrix) * parentToStage;
         if (obj->sprite) {
-            collectButtons(*obj->sprite, toStage, true, out);
+            collectButtons(*obj->sprite, toStage, shown, out);
         } else if (obj->button) {
-            out.push_back({obj->serial, obj->button.get(), toStage});
+            out.push_back({obj->serial, obj->button.get(), toStage, shown && obj->mouseEnabled, obj->mouseEnabled});
         }
     }
 }
@@ -385,6 +388,8 @@ std::uint64_t MovieStage::buttonAt(QPointF point, std::vector<ButtonHit>& button
     if (!hitTest_)
         return 0;
     for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+        if (!it->hittable)
+            continue;
         for (const auto& child : it->button->hitArea()) {
             if (!child->character)
                 continue;
@@ -434,6 +439,8 @@ void MovieStage::updateButtons(std::optional<QPointF> point, bool press, bool re
     if (press)
         pressed_ = under;
     for (const ButtonHit& hit : buttons) {
+        if (!hit.enabled && hit.serial != pressed_)
+            continue; // keeps what it shows and sends nothing
         const bool over = hit.serial == under;
         const bool captured = hit.serial == pressed_ && pressed_ != 0;
         const bool menu = hit.button->definition().trackAsMenu;
@@ -528,6 +535,8 @@ void MovieStage::keyPress(std::uint8_t code)
     std::vector<ButtonHit> buttons;
     collectButtons(*root_, QTransform(), true, buttons);
     for (const ButtonHit& hit : buttons) {
+        if (!hit.hittable)
+            continue;
         Timeline* container = hit.button->container();
         if (!container)
             continue;

@@ -278,14 +278,17 @@ void Timeline::reconcile(const DepthState& state, bool wholeList)
 
 void Timeline::runFrameSideTags(int frame, bool runActions)
 {
+    // Init actions run before the frame's own script, wherever their tags stand.
+    for (std::size_t i = frames_->first(frame); i < frames_->last(frame); ++i) {
+        if (const auto* init = std::get_if<DoInitAction>(&tags_[i].body))
+            stage_.queueInitActions(*this, *init);
+    }
     for (std::size_t i = frames_->first(frame); i < frames_->last(frame); ++i) {
         const TagBody& body = tags_[i].body;
         if (const auto* action = std::get_if<DoAction>(&body)) {
             if (runActions)
                 stage_.queueActions(*this, action->actions);
-        } else if (const auto* init = std::get_if<DoInitAction>(&body)) {
-            // Runs once per sprite definition, the first time its frame is reached.
-            stage_.queueInitActions(*this, *init);
+
         } else if (const auto* bg = std::get_if<SetBackgroundColor>(&body)) {
             if (nesting_ == 0)
                 stage_.setBackground(bg->color);

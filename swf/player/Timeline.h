@@ -72,6 +72,7 @@ struct DisplayObject {
     int scroll = 1;                     // edit text: the first line shown, from 1
     std::uint64_t bornTick = 0;         // the stage tick it was created in
     std::uint32_t scriptOwned = 0;      // ScriptOwned bits
+    bool mouseEnabled = true;           // buttons: false after a script disabled them
     Timeline* container = nullptr;      // the timeline whose list (or button) holds it
     std::unique_ptr<Timeline> sprite;
     std::unique_ptr<ButtonInstance> button;

@@ -14,6 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QTextStream>
 
@@ -81,6 +85,53 @@ bool sameLine(const QString& a, const QString& b, double epsilon)
     return (std::isnan(x) && std::isnan(y)) || std::abs(x - y) <= epsilon;
 }
 
+// Feeds the events of input.json up to the next Wait (as the visual harness does).
+void sendInput(swf::Player& player, const QJsonArray& events, int& next)
+{
+    while (next < events.size()) {
+        const QJsonObject e = events[next++].toObject();
+        const QString type = e.value(QStringLiteral("type")).toString();
+        if (type == QLatin1String("Wait"))
+            return;
+        const QJsonArray pos = e.value(QStringLiteral("pos")).toArray();
+        const QPointF p(pos.at(0).toDouble(), pos.at(1).toDouble());
+        const bool left = e.value(QStringLiteral("btn")).toString(QStringLiteral("Left")) == QLatin1String("Left");
+        static const QHash<QString, int> named{
+            {"Tab", Qt::Key_Tab},     {"Escape", Qt::Key_Escape}, {"Enter", Qt::Key_Return},
+            {"Return", Qt::Key_Return}, {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete},
+            {"Left", Qt::Key_Left},   {"Right", Qt::Key_Right},   {"Up", Qt::Key_Up},
+            {"Down", Qt::Key_Down},   {"Home", Qt::Key_Home},     {"End", Qt::Key_End},
+            {"PageUp", Qt::Key_PageUp}, {"PageDown", Qt::Key_PageDown}, {"Insert", Qt::Key_Insert},
+            {"Shift", Qt::Key_Shift}, {"Control", Qt::Key_Control}, {"Alt", Qt::Key_Alt}, {"Space", Qt::Key_Space},
+        };
+        const QString key = e.value(QStringLiteral("key")).toString();
+        if (type == QLatin1String("MouseMove"))
+            player.mouseMove(p);
+        else if (type == QLatin1String("MouseDown") && left)
+            player.mousePress(p);
+        else if (type == QLatin1String("MouseUp") && left)
+            player.mouseRelease(p);
+        else if (type == QLatin1String("MouseWheel"))
+            player.mouseWheel(e.value(QStringLiteral("lines")).toInt());
+        else if (type == QLatin1String("KeyDown") || type == QLatin1String("KeyUp")) {
+            int code = 0;
+            QChar c;
+            if (named.contains(key)) {
+                code = named.value(key);
+                if (key == QLatin1String("Space"))
+                    c = QLatin1Char(' ');
+            } else if (key.size() == 1) {
+                code = key[0].toUpper().unicode();
+                c = key[0];
+            }
+            if (code && type == QLatin1String("KeyDown"))
+                player.keyPress(code, c);
+            else if (code)
+                player.keyRelease(code);
+        }
+    }
+}
+
 struct Outcome {
     bool pass = false;
     QString note;
@@ -104,8 +155,17 @@ Outcome runCase(const TestCase& t, bool diff)
         out.note = QStringLiteral("movie did not load");
         return out;
     }
-    for (int frame = 1; frame < t.frames; ++frame)
-        player.advanceFrame();
+    QJsonArray input;
+    QFile in(t.dir + QStringLiteral("/input.json"));
+    if (in.open(QIODevice::ReadOnly))
+        input = QJsonDocument::fromJson(in.readAll()).array();
+    // The visual harness's frame rhythm: each tick takes its input, then runs.
+    int nextEvent = 0;
+    for (int frame = 1; frame <= t.frames; ++frame) {
+        sendInput(player, input, nextEvent);
+        if (frame > 1)
+            player.advanceFrame();
+    }
     const QStringList actual = linesOf(traced);
     const qsizetype common = std::min(expected.size(), actual.size());
     for (qsizetype i = 0; i < common; ++i) {
@@ -118,6 +178,7 @@ Outcome runCase(const TestCase& t, bool diff)
     }
     if (expected.size() != actual.size()) {
         out.note = QStringLiteral("%1 lines traced, %2 expected").arg(actual.size()).arg(expected.size());
+        if (diff && qEnvironmentVariableIsSet("QM_TRACE_DUMP")) out.note += QLatin1Char(0x0A) + actual.join(QLatin1Char(0x0A));
         if (diff) {
             const QString next = actual.size() > expected.size() ? actual[common] : expected[common];
             out.note += QStringLiteral("\n    %1 line %2: %3")
