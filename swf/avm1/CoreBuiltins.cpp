@@ -761,7 +761,7 @@ void installCoreBuiltins(Vm& vm)
     });
 
     // AsBroadcaster
-    Object* bc = vm.newObject();
+    Object* bc = vm.newFunction([](Vm&, Value self, Args&) -> Value { return self; });
     vm.define(global, QStringLiteral("AsBroadcaster"), Value(bc), PropFlag::DontEnum);
     vm.defineMethod(bc, QStringLiteral("broadcastMessage"), [](Vm& vm, Value self, Args& a) -> Value {
         if (!self.isObject() || a.empty())

@@ -399,11 +399,9 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
     case 0x17:
         pop();
         break;
-    case 0x18: {
-        const double d = vm.toNumber(pop());
-        push(Value(std::isnan(d) ? 0.0 : std::trunc(d)));
+    case 0x18:
+        push(Value(static_cast<double>(vm.toInt32(pop()))));
         break;
-    }
     case 0x1C: {
         const Value name = pop();
         push(getVariable(vm.toString(name)));
@@ -584,7 +582,14 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
         for (int i = 0; i < n; ++i)
             args.push_back(pop());
         const Value fn = getVariable(name);
-        push(vm.call(fn, Value(), std::move(args)));
+        if (fn.isObject() && fn.object->kind == Kind::Super) {
+            Object* s = fn.object;
+            const Value ctor = s->superProto ? vm.get(s->superProto, QStringLiteral("constructor")) : Value();
+            push(vm.call(ctor, Value(s->superThis), std::move(args), s->superProto));
+            break;
+        }
+        // A function called by name runs on the clip the script runs on.
+        push(vm.call(fn, target ? Value(target) : Value(), std::move(args)));
         break;
     }
     case 0x3E:
@@ -666,9 +671,10 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
         }
         break;
     }
-    case 0x47: { // Add2
-        const Value b = vm.toPrimitive(pop());
+    case 0x47: { // Add2: the left operand converts first
+        const Value rb = pop();
         const Value x = vm.toPrimitive(pop());
+        const Value b = vm.toPrimitive(rb);
         if (x.isString() || b.isString()) {
             QString s = vm.toString(x) + vm.toString(b);
             push(Value(s));
@@ -684,8 +690,9 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
         break;
     }
     case 0x67: {
-        const Value b = pop();
-        const Value x = pop();
+        const Value rb = pop();
+        const Value x = vm.toPrimitive(pop());
+        const Value b = vm.toPrimitive(rb);
         push(vm.lessThan(b, x));
         break;
     }
@@ -746,6 +753,13 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
             args.push_back(pop());
         const QString name = nameValue.isUndefined() ? QString() : vm.toString(nameValue);
         if (name.isEmpty()) {
+            if (obj.isObject() && obj.object->kind == Kind::Super) {
+                // super(...): the constructor of the prototype above the caller's.
+                Object* s = obj.object;
+                const Value ctor = s->superProto ? vm.get(s->superProto, QStringLiteral("constructor")) : Value();
+                push(vm.call(ctor, Value(s->superThis), std::move(args), s->superProto));
+                break;
+            }
             push(vm.call(obj, Value(), std::move(args)));
             break;
         }

@@ -172,7 +172,7 @@ Value Vm::toPrimitive(const Value& v, bool hintString)
     if (v.type != Type::Object)
         return v;
     Object* o = v.object;
-    if (o->kind == Kind::Clip)
+    if (o->kind == Kind::Clip || o->kind == Kind::TextField)
         return Value(targetPath(o, false));
     if (o->kind == Kind::Date)
         hintString = true;
@@ -217,6 +217,18 @@ double Vm::toNumber(const Value& v)
         }
         if (t.isEmpty())
             return version_ >= 5 ? kNaN : 0.0;
+        // A leading zero makes octal when every digit is one.
+        if (version_ >= 5 && t.size() > 1) {
+            const bool neg = t[0] == QLatin1Char('-');
+            const QString body = (neg || t[0] == QLatin1Char('+')) ? t.mid(1) : t;
+            static const QRegularExpression octal(QStringLiteral("^0[0-7]+$"));
+            if (octal.match(body).hasMatch()) {
+                bool ok = false;
+                const qlonglong v = body.toLongLong(&ok, 8);
+                if (ok)
+                    return static_cast<double>(static_cast<std::int32_t>(neg ? -v : v));
+            }
+        }
         // Digits, a point, an exponent; nothing else (no "Infinity" words).
         static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
         if (!number.match(t).hasMatch())
@@ -321,7 +333,7 @@ QString Vm::typeOf(const Value& v)
     case Type::Number: return QStringLiteral("number");
     case Type::String: return QStringLiteral("string");
     case Type::Object:
-        if (v.object->kind == Kind::Clip)
+        if (v.object->kind == Kind::Clip && v.object->proto != protoButton)
             return QStringLiteral("movieclip");
         if (v.object->isFunction())
             return QStringLiteral("function");

@@ -400,8 +400,9 @@ void Vm::run(MovieStage&, Timeline& target, const ActionBlock& block)
     if (!frameClock_.isValid())
         frameClock_.start();
     try {
-        runBlock(clip, block, CodeRange{0, static_cast<std::uint32_t>(block.bytes.size())}, {}, Value(clip), nullptr,
-                 nullptr, nullptr, version_);
+        const std::uint32_t end = std::max<std::uint32_t>(static_cast<std::uint32_t>(block.bytes.size()),
+                                                          block.actions.empty() ? 0 : block.actions.back().end());
+        runBlock(clip, block, CodeRange{0, end}, {}, Value(clip), nullptr, nullptr, nullptr, version_);
     } catch (const ScriptThrow& t) {
         (void)t;
     } catch (const ScriptAbort& a) {
