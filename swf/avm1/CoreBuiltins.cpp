@@ -143,8 +143,7 @@ QString escapeUrl(const QString& s)
     const QByteArray utf8 = s.toUtf8();
     QString out;
     for (unsigned char c : utf8) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '@' || c == '*'
-            || c == '_' || c == '+' || c == '-' || c == '.' || c == '/')
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
             out += QLatin1Char(static_cast<char>(c));
         else
             out += QStringLiteral("%%1").arg(c, 2, 16, QLatin1Char('0')).toUpper();
@@ -723,7 +722,7 @@ void installCoreBuiltins(Vm& vm)
         }
         for (Property& p : o.object->props) {
             if (all || names.contains(p.name, vm.caseSensitive() ? Qt::CaseSensitive : Qt::CaseInsensitive))
-                p.flags = static_cast<std::uint8_t>((p.flags & ~clear) | set) & 7;
+                p.flags = static_cast<std::uint16_t>((p.flags & ~clear) | set);
         }
         return {};
     });

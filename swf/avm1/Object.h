@@ -18,7 +18,17 @@ class Vm;
 struct Scope;
 
 namespace PropFlag {
-inline constexpr std::uint8_t DontEnum = 1, DontDelete = 2, ReadOnly = 4;
+inline constexpr std::uint16_t DontEnum = 1, DontDelete = 2, ReadOnly = 4;
+// Bits that hide a property from movies of some versions (set through ASSetPropFlags).
+inline constexpr std::uint16_t Swf6Up = 0x80, NotSwf6 = 0x100, Swf7Up = 0x400, Swf8Up = 0x1000,
+                               Swf9Up = 0x2000, Swf10Up = 0x4000;
+// The version bits that hide a property from a movie of `version`.
+inline constexpr std::uint16_t hiddenIn(int version)
+{
+    return static_cast<std::uint16_t>((version < 6 ? Swf6Up : 0) | (version == 6 ? NotSwf6 : 0)
+        | (version < 7 ? Swf7Up : 0) | (version < 8 ? Swf8Up : 0) | (version < 9 ? Swf9Up : 0)
+        | (version < 10 ? Swf10Up : 0));
+}
 }
 
 struct Property {
@@ -26,7 +36,7 @@ struct Property {
     Value value;
     Object* getter = nullptr; // addProperty
     Object* setter = nullptr;
-    std::uint8_t flags = 0;
+    std::uint16_t flags = 0;
     bool accessor() const { return getter != nullptr || setter != nullptr; }
 };
 

@@ -436,6 +436,8 @@ Value Vm::get(Object* o, const QString& name)
     int guard = 0;
     for (Object* p = o; p && guard < 256; p = p->proto, ++guard) {
         if (Property* prop = p->own(k)) {
+            if (prop->flags & PropFlag::hiddenIn(version_))
+                return {};
             if (prop->accessor()) {
                 if (!prop->getter)
                     return {};
@@ -537,6 +539,14 @@ void Vm::set(Object* o, const QString& name, const Value& value)
     int guard = 0;
     for (Object* p = o; p && guard < 256; p = p->proto, ++guard) {
         if (Property* prop = p->own(k)) {
+            if (prop->flags & PropFlag::hiddenIn(version_)) {
+                // A hidden property is replaced by a plain one.
+                if (p == o) {
+                    *prop = Property{prop->name, stored, nullptr, nullptr, 0};
+                    return;
+                }
+                break;
+            }
             if (prop->accessor()) {
                 if (prop->setter)
                     call(Value(prop->setter), Value(o), {stored});
@@ -574,7 +584,7 @@ bool Vm::remove(Object* o, const QString& name)
     return false;
 }
 
-void Vm::define(Object* o, const QString& name, const Value& value, std::uint8_t flags)
+void Vm::define(Object* o, const QString& name, const Value& value, std::uint16_t flags)
 {
     Property& p = o->ensure(key(name), name);
     p.value = value;

@@ -87,7 +87,7 @@ public:
     bool has(Object* o, const QString& name);
     bool hasOwn(Object* o, const QString& name);
     bool remove(Object* o, const QString& name);
-    void define(Object* o, const QString& name, const Value& value, std::uint8_t flags = PropFlag::DontEnum);
+    void define(Object* o, const QString& name, const Value& value, std::uint16_t flags = PropFlag::DontEnum);
     void defineMethod(Object* o, const QString& name, NativeFunction fn, int length = 0);
     std::vector<QString> enumerate(Object* o);
     Value call(const Value& fn, const Value& thisValue, std::vector<Value> args, Object* superProto = nullptr);
