@@ -2,11 +2,15 @@
 
 #include "swf/avm1/Vm.h"
 #include "swf/format/Reader.h"
+#include "swf/player/Imports.h"
 #include "swf/player/MovieStage.h"
 #include "swf/player/StageFit.h"
 #include "swf/render/Renderer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <span>
@@ -96,6 +100,7 @@ struct Player::Impl {
     avm1::Vm* vm = nullptr; // owned by the stage
     player::StageFit lastFit;
     DisplayNode scene;
+    QString folder; // of the movie file: imported movies are read from there; empty: none
 
     void reset()
     {
@@ -137,7 +142,11 @@ bool Player::load(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
         return false;
-    return loadData(file.readAll());
+    const QByteArray bytes = file.readAll();
+    d->folder = QFileInfo(path).absolutePath();
+    const bool ok = loadData(bytes);
+    d->folder.clear();
+    return ok;
 }
 
 bool Player::loadData(const QByteArray& bytes)
@@ -148,6 +157,21 @@ bool Player::loadData(const QByteArray& bytes)
                                                 static_cast<std::size_t>(bytes.size()))));
     if (!movie->headerValid)
         return false;
+    QStringList importProblems;
+    if (!d->folder.isEmpty()) {
+        const QString folder = d->folder;
+        player::resolveImports(*movie, [folder](const QString& url) -> std::optional<QByteArray> {
+            // Local files beside the movie only; nothing is fetched from the network.
+            const QUrl u(url);
+            if (url.isEmpty() || (u.isValid() && !u.scheme().isEmpty() && u.scheme() != QLatin1String("file")))
+                return std::nullopt;
+            const QString local = u.isLocalFile() ? u.toLocalFile() : url;
+            QFile f(QDir(folder).absoluteFilePath(local));
+            if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFileSize)
+                return std::nullopt;
+            return f.readAll();
+        }, &importProblems);
+    }
     d->movie = std::move(movie);
     d->stage = std::make_unique<player::MovieStage>(*d->movie);
     d->stage->setTraceSink(d->trace);
@@ -166,6 +190,8 @@ bool Player::loadData(const QByteArray& bytes)
     });
     d->stage->setBoundsOf([this](const DisplayNode& node) { return d->renderer->bounds(node); });
     d->stage->setMaxScroll([this](const DisplayNode& node) { return d->renderer->editTextLines(node).maxScroll(); });
+    for (const QString& problem : importProblems)
+        d->stage->log(problem);
     if (d->movie->error)
         d->stage->log(QStringLiteral("movie damaged, showing what could be read: %1")
                           .arg(QString::fromStdString(d->movie->error->describe())));
