@@ -635,6 +635,21 @@ void installCoreBuiltins(Vm& vm)
     });
     vm.defineMethod(bp, QStringLiteral("valueOf"), [boolOf](Vm& vm, Value self, Args&) -> Value { return Value(boolOf(vm, self)); });
 
+    // Error: message and name live on the prototype until an error sets its own message.
+    Object* ep = vm.newObject(op);
+    vm.define(ep, QStringLiteral("name"), Value(QStringLiteral("Error")), PropFlag::DontEnum);
+    vm.define(ep, QStringLiteral("message"), Value(QStringLiteral("Error")), PropFlag::DontEnum);
+    makeCtor(vm, QStringLiteral("Error"), [ep](Vm& vm, Value self, Args& a) -> Value {
+        if (!constructing(self, ep))
+            return {};
+        if (!a.empty() && !a[0].isUndefined())
+            vm.set(self.object, QStringLiteral("message"), a[0]);
+        return self;
+    }, ep);
+    vm.defineMethod(ep, QStringLiteral("toString"), [](Vm& vm, Value self, Args&) -> Value {
+        return self.isObject() ? vm.get(self.object, QStringLiteral("message")) : Value();
+    });
+
     // Math
     Object* math = vm.newObject();
     vm.define(global, QStringLiteral("Math"), Value(math), PropFlag::DontEnum);
