@@ -44,6 +44,19 @@ Object* makeCtor(Vm& vm, const QString& name, NativeFunction fn, Object* proto)
     return ctor;
 }
 
+// Methods that move elements write every slot: the holes they pass become undefined.
+void fillHoles(std::vector<Value>& elements)
+{
+    for (Value& v : elements)
+        if (v.isHole())
+            v = Value();
+}
+
+Value plain(const Value& v)
+{
+    return v.isHole() ? Value() : v;
+}
+
 QString joinArray(Vm& vm, Object* a, const QString& sep)
 {
     QString out;
@@ -332,7 +345,7 @@ void installCoreBuiltins(Vm& vm)
             const double n = a[0].number;
             std::vector<Value> e;
             if (n >= 0 && n < (1 << 22))
-                e.resize(static_cast<std::size_t>(n));
+                e.resize(static_cast<std::size_t>(n), Value::hole());
             return Value(vm.newArray(std::move(e)));
         }
         return Value(vm.newArray(a));
@@ -357,7 +370,7 @@ void installCoreBuiltins(Vm& vm)
         Object* o = arr(self);
         if (!o || o->elements.empty())
             return {};
-        Value v = o->elements.back();
+        Value v = plain(o->elements.back());
         o->elements.pop_back();
         return v;
     });
@@ -365,8 +378,9 @@ void installCoreBuiltins(Vm& vm)
         Object* o = arr(self);
         if (!o || o->elements.empty())
             return {};
-        Value v = o->elements.front();
+        Value v = plain(o->elements.front());
         o->elements.erase(o->elements.begin());
+        fillHoles(o->elements);
         return v;
     });
     vm.defineMethod(ap, QStringLiteral("unshift"), [arr](Vm&, Value self, Args& a) -> Value {
@@ -374,6 +388,7 @@ void installCoreBuiltins(Vm& vm)
         if (!o)
             return {};
         o->elements.insert(o->elements.begin(), a.begin(), a.end());
+        fillHoles(o->elements);
         return Value(static_cast<double>(o->elements.size()));
     });
     vm.defineMethod(ap, QStringLiteral("join"), [arr](Vm& vm, Value self, Args& a) -> Value {
@@ -388,19 +403,23 @@ void installCoreBuiltins(Vm& vm)
     });
     vm.defineMethod(ap, QStringLiteral("reverse"), [arr](Vm&, Value self, Args&) -> Value {
         Object* o = arr(self);
-        if (o)
+        if (o) {
             std::reverse(o->elements.begin(), o->elements.end());
+            fillHoles(o->elements);
+        }
         return self;
     });
     vm.defineMethod(ap, QStringLiteral("concat"), [arr](Vm& vm, Value self, Args& a) -> Value {
         Object* o = arr(self);
         std::vector<Value> e = o ? o->elements : std::vector<Value>{};
+        fillHoles(e);
         for (const Value& v : a) {
             if (v.isObject() && v.object->kind == Kind::Array)
                 e.insert(e.end(), v.object->elements.begin(), v.object->elements.end());
             else
                 e.push_back(v);
         }
+        fillHoles(e);
         return Value(vm.newArray(std::move(e)));
     });
     vm.defineMethod(ap, QStringLiteral("slice"), [arr](Vm& vm, Value self, Args& a) -> Value {
@@ -419,6 +438,7 @@ void installCoreBuiltins(Vm& vm)
         Object* o = arr(self);
         if (!o || a.empty())
             return {};
+        fillHoles(o->elements);
         const double len = static_cast<double>(o->elements.size());
         const auto s = static_cast<std::size_t>(relIndex(vm.toNumber(a[0]), len));
         std::size_t count = o->elements.size() - s;

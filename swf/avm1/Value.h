@@ -20,6 +20,15 @@ struct Value {
 
     Value() = default;
     static Value undefined() { return {}; }
+    // An array slot never written (or deleted): reads as undefined, is not enumerated and
+    // is not an own property. Only arrays store it.
+    static Value hole()
+    {
+        Value v;
+        v.boolean = true;
+        return v;
+    }
+    bool isHole() const { return type == Type::Undefined && boolean; }
     static Value null()
     {
         Value v;

@@ -425,8 +425,8 @@ Value Vm::get(Object* o, const QString& name)
         if (name == QLatin1String("length"))
             return Value(static_cast<double>(o->elements.size()));
         const long long i = arrayIndex(name);
-        if (i >= 0)
-            return i < static_cast<long long>(o->elements.size()) ? o->elements[static_cast<std::size_t>(i)] : Value();
+        if (i >= 0 && i < static_cast<long long>(o->elements.size()) && !o->elements[static_cast<std::size_t>(i)].isHole())
+            return o->elements[static_cast<std::size_t>(i)];
     }
     if (o->kind == Kind::String && name == QLatin1String("length"))
         return Value(static_cast<double>(o->primitive.string.size()));
@@ -468,7 +468,7 @@ bool Vm::has(Object* o, const QString& name)
         if (name == QLatin1String("length"))
             return true;
         const long long i = arrayIndex(name);
-        if (i >= 0 && i < static_cast<long long>(o->elements.size()))
+        if (i >= 0 && i < static_cast<long long>(o->elements.size()) && !o->elements[static_cast<std::size_t>(i)].isHole())
             return true;
     }
     const QString k = key(name);
@@ -491,7 +491,7 @@ bool Vm::hasOwn(Object* o, const QString& name)
         return false;
     if (o->kind == Kind::Array) {
         const long long i = arrayIndex(name);
-        if (i >= 0 && i < static_cast<long long>(o->elements.size()))
+        if (i >= 0 && i < static_cast<long long>(o->elements.size()) && !o->elements[static_cast<std::size_t>(i)].isHole())
             return true;
     }
     return o->own(key(name)) != nullptr;
@@ -513,14 +513,14 @@ void Vm::set(Object* o, const QString& name, const Value& value)
         if (name == QLatin1String("length")) {
             const double n = toNumber(value);
             if (n >= 0 && n <= static_cast<double>(limits_.maxArrayLength))
-                o->elements.resize(static_cast<std::size_t>(n));
+                o->elements.resize(static_cast<std::size_t>(n), Value::hole());
             return;
         }
         const long long i = arrayIndex(name);
         if (i >= 0 && static_cast<std::size_t>(i) < limits_.maxArrayLength) {
             if (static_cast<std::size_t>(i) >= o->elements.size())
-                o->elements.resize(static_cast<std::size_t>(i) + 1);
-            o->elements[static_cast<std::size_t>(i)] = value;
+                o->elements.resize(static_cast<std::size_t>(i) + 1, Value::hole());
+            o->elements[static_cast<std::size_t>(i)] = value.isHole() ? Value() : value;
             return;
         }
     }
@@ -576,8 +576,8 @@ bool Vm::remove(Object* o, const QString& name)
     }
     if (o->kind == Kind::Array) {
         const long long i = arrayIndex(name);
-        if (i >= 0 && i < static_cast<long long>(o->elements.size())) {
-            o->elements[static_cast<std::size_t>(i)] = Value();
+        if (i >= 0 && i < static_cast<long long>(o->elements.size()) && !o->elements[static_cast<std::size_t>(i)].isHole()) {
+            o->elements[static_cast<std::size_t>(i)] = Value::hole();
             return true;
         }
     }
@@ -623,6 +623,8 @@ std::vector<QString> Vm::enumerate(Object* o)
         }
         if (p->kind == Kind::Array) {
             for (std::size_t i = p->elements.size(); i-- > 0;) {
+                if (p->elements[i].isHole())
+                    continue;
                 const QString n = QString::number(i);
                 if (!seen.contains(n)) {
                     seen.insert(n);
