@@ -151,36 +151,6 @@ Value sortArray(Vm& vm, Object* a, const Value& compare, int flags, const QStrin
     return Value(a);
 }
 
-QString escapeUrl(const QString& s)
-{
-    const QByteArray utf8 = s.toUtf8();
-    QString out;
-    for (unsigned char c : utf8) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-            out += QLatin1Char(static_cast<char>(c));
-        else
-            out += QStringLiteral("%%1").arg(c, 2, 16, QLatin1Char('0')).toUpper();
-    }
-    return out;
-}
-
-QString unescapeUrl(const QString& s)
-{
-    QByteArray bytes;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] == QLatin1Char('%') && i + 2 < s.size() + 0 && i + 2 <= s.size() - 1 + 0) {
-            bool ok = false;
-            const int v = s.mid(i + 1, 2).toInt(&ok, 16);
-            if (ok) {
-                bytes.append(static_cast<char>(v));
-                i += 2;
-                continue;
-            }
-        }
-        bytes.append(s.mid(i, 1).toUtf8());
-    }
-    return QString::fromUtf8(bytes);
-}
 
 double parseIntValue(const QString& text, int radix)
 {
@@ -223,6 +193,37 @@ double parseIntValue(const QString& text, int radix)
 }
 
 } // namespace
+
+QString escapeUrl(const QString& s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    QString out;
+    for (unsigned char c : utf8) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            out += QLatin1Char(static_cast<char>(c));
+        else
+            out += QStringLiteral("%%1").arg(c, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
+QString unescapeUrl(const QString& s)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('%') && i + 2 < s.size() + 0 && i + 2 <= s.size() - 1 + 0) {
+            bool ok = false;
+            const int v = s.mid(i + 1, 2).toInt(&ok, 16);
+            if (ok) {
+                bytes.append(static_cast<char>(v));
+                i += 2;
+                continue;
+            }
+        }
+        bytes.append(s.mid(i, 1).toUtf8());
+    }
+    return QString::fromUtf8(bytes);
+}
 
 void installCoreBuiltins(Vm& vm)
 {

@@ -925,6 +925,15 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
                 Object* clip = vm.resolvePath(target ? target : vm.rootObject(), tgt);
                 if (clip)
                     vm.callMethod(Value(clip), QStringLiteral("loadMovie"), {Value(url)});
+            } else if (op->loadVariables) {
+                extern void loadVariablesInto(Vm&, Object*, const QString&);
+                Object* clip = nullptr;
+                if (op->loadTarget)
+                    clip = vm.resolvePath(target ? target : vm.rootObject(), tgt);
+                else if (tgt.startsWith(QLatin1String("_level")))
+                    clip = tgt == QLatin1String("_level0") ? vm.rootObject() : nullptr;
+                if (clip)
+                    loadVariablesInto(vm, clip, url);
             } else {
                 vm.stage().log(QStringLiteral("getURL: %1 (target \"%2\"), not followed").arg(url, tgt));
             }

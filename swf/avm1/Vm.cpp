@@ -41,6 +41,7 @@ void Vm::installBuiltins()
 {
     installCoreBuiltins(*this);
     installPlayerBuiltins(*this);
+    installLoadBuiltins(*this);
 }
 
 double Vm::clockMs() const
@@ -623,6 +624,7 @@ void Vm::frameEnded(MovieStage&)
             stage_.log(a.reason);
         }
     }
+    finishLoads();
     stage_.runQueuedActions();
     updateDrag();
     extern void updateBoundText(Vm&);
@@ -642,6 +644,8 @@ void Vm::markAndSweep()
         roots.push_back(o);
     for (auto& [name, o] : sharedObjects)
         roots.push_back(o);
+    for (const PendingLoad& l : pendingLoads)
+        roots.push_back(l.target);
     roots.insert(roots.end(), objectRoots_.begin(), objectRoots_.end());
     roots.insert(roots.end(), currentTargets_.begin(), currentTargets_.end());
     std::vector<const Value*> values;

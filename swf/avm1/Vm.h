@@ -146,6 +146,16 @@ public:
     } drag;
     void updateDrag();
     std::unordered_map<QString, Object*> sharedObjects;
+    // Variables files asked for by LoadVars and loadVariables; they arrive at the end of
+    // the next frame, as a download would.
+    struct PendingLoad {
+        Object* target = nullptr; // a LoadVars object or a clip
+        QString url;
+        bool clip = false;
+        std::uint64_t dueTick = 0;
+    };
+    std::vector<PendingLoad> pendingLoads;
+    void finishLoads();
     void broadcast(Object* broadcaster, const QString& event, std::vector<Value> args);
     // Clip event by name ("onEnterFrame") and the clip action bit, queued for later.
     void queueClipEvent(Object* clip, std::uint32_t clipEventBit, const QString& handler);
@@ -211,5 +221,9 @@ void installCoreBuiltins(Vm& vm);
 // MovieClip, Button, TextField, Key, Mouse, Stage, Sound, Color, System, SharedObject,
 // LoadVars, XML.
 void installPlayerBuiltins(Vm& vm);
+void installLoadBuiltins(Vm& vm);
+// escape() and unescape(): %XX of the UTF-8 bytes of all but letters and digits.
+QString escapeUrl(const QString& s);
+QString unescapeUrl(const QString& s);
 
 } // namespace swf::avm1

@@ -158,22 +158,26 @@ bool Player::loadData(const QByteArray& bytes)
     if (!movie->headerValid)
         return false;
     QStringList importProblems;
+    std::function<std::optional<QByteArray>(const QString&)> loadLocal;
     if (!d->folder.isEmpty()) {
         const QString folder = d->folder;
-        player::resolveImports(*movie, [folder](const QString& url) -> std::optional<QByteArray> {
+        loadLocal = [folder](const QString& url) -> std::optional<QByteArray> {
             // Local files beside the movie only; nothing is fetched from the network.
-            const QUrl u(url);
-            if (url.isEmpty() || (u.isValid() && !u.scheme().isEmpty() && u.scheme() != QLatin1String("file")))
+            const QString path = url.section(QLatin1Char('?'), 0, 0);
+            const QUrl u(path);
+            if (path.isEmpty() || (u.isValid() && u.scheme().size() > 1 && u.scheme() != QLatin1String("file")))
                 return std::nullopt;
-            const QString local = u.isLocalFile() ? u.toLocalFile() : url;
+            const QString local = u.isLocalFile() ? u.toLocalFile() : path;
             QFile f(QDir(folder).absoluteFilePath(local));
-            if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFileSize)
+            if (!QFileInfo(f).isFile() || !f.open(QIODevice::ReadOnly) || f.size() > kMaxFileSize)
                 return std::nullopt;
             return f.readAll();
-        }, &importProblems);
+        };
+        player::resolveImports(*movie, loadLocal, &importProblems);
     }
     d->movie = std::move(movie);
     d->stage = std::make_unique<player::MovieStage>(*d->movie);
+    d->stage->context().loadLocalFile = loadLocal;
     d->stage->setTraceSink(d->trace);
     d->stage->setLogSink(d->logSink);
     {
