@@ -298,14 +298,25 @@ std::size_t Vm::actionAt(const ActionBlock& block, std::uint32_t offset)
 Flow Interpreter::step(const Action& a, std::size_t& skip)
 {
     using C = ActionCode;
-    auto binNum = [&](auto f) {
-        const double b = vm.toNumber(pop());
-        const double x = vm.toNumber(pop());
+    // The reference player converts the left operand first for Add, Multiply and Less, the
+    // right one first for Subtract, Divide and Equals (their valueOf calls show it).
+    auto binNum = [&](auto f, bool leftFirst = true) {
+        const Value rb = pop();
+        const Value rx = pop();
+        double x = 0, b = 0;
+        if (leftFirst) {
+            x = vm.toNumber(rx);
+            b = vm.toNumber(rb);
+        } else {
+            b = vm.toNumber(rb);
+            x = vm.toNumber(rx);
+        }
         push(Value(static_cast<double>(f(x, b))));
     };
     auto binInt = [&](auto f) {
-        const std::int32_t b = vm.toInt32(pop());
+        const Value rb = pop();
         const std::int32_t x = vm.toInt32(pop());
+        const std::int32_t b = vm.toInt32(rb);
         push(Value(static_cast<double>(f(x, b))));
     };
     switch (a.code) {
@@ -336,7 +347,7 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
         vm.stage().stopSounds();
         break;
     case 0x0A: binNum([](double x, double y) { return x + y; }); break;
-    case 0x0B: binNum([](double x, double y) { return x - y; }); break;
+    case 0x0B: binNum([](double x, double y) { return x - y; }, false); break;
     case 0x0C: binNum([](double x, double y) { return x * y; }); break;
     case 0x0D: {
         const double b = vm.toNumber(pop());
@@ -354,8 +365,9 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
         break;
     }
     case 0x0F: {
-        const double b = vm.toNumber(pop());
+        const Value rb = pop();
         const double x = vm.toNumber(pop());
+        const double b = vm.toNumber(rb);
         push(version < 5 ? Value(x < b ? 1.0 : 0.0) : Value(x < b));
         break;
     }
@@ -671,10 +683,11 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
         }
         break;
     }
-    case 0x47: { // Add2: the left operand converts first
+    case 0x47: { // Add2: the left operand converts first; a clip stays an object (NaN)
         const Value rb = pop();
-        const Value x = vm.toPrimitive(pop());
-        const Value b = vm.toPrimitive(rb);
+        auto primitive = [&](const Value& v) { return v.isObject() && v.object->kind == Kind::Clip ? v : vm.toPrimitive(v); };
+        const Value x = primitive(pop());
+        const Value b = primitive(rb);
         if (x.isString() || b.isString()) {
             QString s = vm.toString(x) + vm.toString(b);
             push(Value(s));
