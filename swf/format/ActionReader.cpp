@@ -242,9 +242,11 @@ Action decodeAction(std::span<const std::uint8_t> bytes, std::uint32_t offset, s
     case 0x9A: {
         const std::uint8_t flags = p.u8();
         ActionGetUrl2 g;
-        g.sendVarsMethod = flags >> 6;
-        g.loadTarget = flags & 0x02;
-        g.loadVariables = flags & 0x01;
+        // Movies store the method in the low bits and the two flags in the high ones (the
+        // reverse of the order the format's documentation gives).
+        g.sendVarsMethod = flags & 0x03;
+        g.loadTarget = flags & 0x40;
+        g.loadVariables = flags & 0x80;
         a.operands = g;
         break;
     }

@@ -88,3 +88,7 @@ void SimpleActionRunner::run(MovieStage& stage, Timeline& target, const ActionBl
 }
 
 } // namespace swf::player
+
+#include "swf/player/Context.h"
+
+swf::player::SoundControl::~SoundControl() = default;

@@ -48,11 +48,15 @@ MovieStage::MovieStage(const Movie& movie, StageLimits limits)
     : movie_(movie), limits_(limits), dictionary_(buildDictionary(movie)),
       runner_(std::make_unique<SimpleActionRunner>())
 {
+    context_.stage = this;
+    context_.vm = runner_.get();
+    context_.log = [this](const QString& line) { log(line); };
     root_ = std::make_unique<Timeline>(*this, movie_.tags, movie_.header.frameCount, 0, nullptr, nullptr);
 }
 
 MovieStage::~MovieStage()
 {
+    tearingDown_ = true;
     queue_.clear();
     root_.reset();
 }
@@ -66,8 +70,12 @@ void MovieStage::start()
 void MovieStage::advanceFrame()
 {
     ++tick_;
+    if (runner_)
+        runner_->frameStarting(*this);
     root_->tick();
     runQueuedActions();
+    if (runner_)
+        runner_->frameEnded(*this);
     // Objects may have moved under a resting mouse.
     if (mousePoint_ && hitTest_)
         updateButtons(mousePoint_, false, false);
@@ -94,9 +102,23 @@ std::uint64_t MovieStage::objectCreated()
     return nextSerial_++;
 }
 
-void MovieStage::objectDestroyed()
+void MovieStage::objectDestroyed(DisplayObject& object)
 {
     --liveObjects_;
+    if (runner_ && !tearingDown_)
+        runner_->objectRemoved(*this, object);
+}
+
+void MovieStage::objectConstructed(DisplayObject& object)
+{
+    if (runner_ && !tearingDown_)
+        runner_->objectConstructed(*this, object);
+}
+
+void MovieStage::objectLoaded(DisplayObject& object)
+{
+    if (runner_ && !tearingDown_)
+        runner_->objectLoaded(*this, object);
 }
 
 std::uint64_t MovieStage::timelineCreated(Timeline* timeline)
@@ -127,7 +149,21 @@ std::shared_ptr<const FrameIndex> MovieStage::frameIndex(const std::vector<Tag>&
 
 void MovieStage::queueActions(Timeline& target, const ActionBlock& block)
 {
-    queue_.push_back({target.id(), &block});
+    queue_.push_back({target.id(), &block, {}});
+}
+
+void MovieStage::queueInitActions(Timeline& target, const DoInitAction& init)
+{
+    if (std::find(initActionsRun_.begin(), initActionsRun_.end(), init.spriteId) != initActionsRun_.end())
+        return;
+    initActionsRun_.push_back(init.spriteId);
+    queue_.push_back({target.id(), &init.actions, {}});
+}
+
+void MovieStage::queueCall(std::function<void()> call)
+{
+    if (!tearingDown_)
+        queue_.push_back({0, nullptr, std::move(call)});
 }
 
 void MovieStage::runQueuedActions()
@@ -143,8 +179,10 @@ void MovieStage::runQueuedActions()
             ++limitCuts_;
             break;
         }
-        const Queued item = queue_[next++];
-        if (Timeline* t = timeline(item.timeline); t && runner_)
+        Queued item = std::move(queue_[next++]);
+        if (item.call)
+            item.call();
+        else if (Timeline* t = timeline(item.timeline); t && runner_)
             runner_->run(*this, *t, *item.block);
     }
     queue_.clear();
@@ -154,12 +192,27 @@ void MovieStage::runQueuedActions()
 void MovieStage::setActionRunner(std::unique_ptr<ActionRunner> runner)
 {
     runner_ = std::move(runner);
+    context_.vm = runner_.get();
 }
 
 void MovieStage::log(const QString& line) const
 {
+    if (logSink_)
+        logSink_(line);
+    else if (trace_)
+        trace_(line);
+}
+
+void MovieStage::trace(const QString& line) const
+{
     if (trace_)
         trace_(line);
+}
+
+void MovieStage::stopSounds()
+{
+    if (context_.audio)
+        context_.audio->stopAllSounds();
 }
 
 void MovieStage::toggleQuality()
@@ -276,6 +329,25 @@ void buildNode(const MovieStage& stage, const DisplayObject& obj, DisplayNode& n
 
 } // namespace
 
+QRectF MovieStage::objectBounds(const DisplayObject& object) const
+{
+    if (!boundsOf_ || !object.character)
+        return {};
+    DisplayNode node;
+    buildNode(*this, object, node, nullptr);
+    node.matrix = Matrix{};
+    return boundsOf_(node);
+}
+
+bool MovieStage::objectHit(const DisplayObject& object, const QTransform& toStage, QPointF stagePoint) const
+{
+    if (!hitTest_ || !object.character)
+        return false;
+    DisplayNode node;
+    buildNode(*this, object, node, nullptr);
+    return hitTest_(node, toStage, stagePoint);
+}
+
 void MovieStage::buildScene(DisplayNode& root) const
 {
     root = DisplayNode{};
@@ -288,22 +360,25 @@ struct MovieStage::ButtonHit {
     std::uint64_t serial;
     ButtonInstance* button;
     QTransform toStage;
+    bool hittable; // shown and enabled; hidden buttons still roll out
+    bool enabled;  // a disabled button keeps its state and sends no events
 };
 
 void MovieStage::collectButtons(const Timeline& timeline, const QTransform& parentToStage, bool visible,
                                 std::vector<ButtonHit>& out) const
 {
     for (const auto& [depth, obj] : timeline.displayList()) {
-        if (!obj->character || !obj->placement.visible || !visible)
+        if (!obj->character)
             continue;
         // A mask is not a button surface.
         if (obj->placement.clipDepth != 0)
             continue;
+        const bool shown = visible && obj->placement.visible;
         const QTransform toStage = toTransform(obj->placement.matrix) * parentToStage;
         if (obj->sprite) {
-            collectButtons(*obj->sprite, toStage, true, out);
+            collectButtons(*obj->sprite, toStage, shown, out);
         } else if (obj->button) {
-            out.push_back({obj->serial, obj->button.get(), toStage});
+            out.push_back({obj->serial, obj->button.get(), toStage, shown && obj->mouseEnabled, obj->mouseEnabled});
         }
     }
 }
@@ -313,6 +388,8 @@ std::uint64_t MovieStage::buttonAt(QPointF point, std::vector<ButtonHit>& button
     if (!hitTest_)
         return 0;
     for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+        if (!it->hittable)
+            continue;
         for (const auto& child : it->button->hitArea()) {
             if (!child->character)
                 continue;
@@ -362,6 +439,8 @@ void MovieStage::updateButtons(std::optional<QPointF> point, bool press, bool re
     if (press)
         pressed_ = under;
     for (const ButtonHit& hit : buttons) {
+        if (!hit.enabled && hit.serial != pressed_)
+            continue; // keeps what it shows and sends nothing
         const bool over = hit.serial == under;
         const bool captured = hit.serial == pressed_ && pressed_ != 0;
         const bool menu = hit.button->definition().trackAsMenu;
@@ -456,6 +535,8 @@ void MovieStage::keyPress(std::uint8_t code)
     std::vector<ButtonHit> buttons;
     collectButtons(*root_, QTransform(), true, buttons);
     for (const ButtonHit& hit : buttons) {
+        if (!hit.hittable)
+            continue;
         Timeline* container = hit.button->container();
         if (!container)
             continue;

@@ -2,6 +2,7 @@
 // One loaded movie while it plays: its dictionary, the root timeline with every sprite
 // below it, the frame tick, the queue of frame and button actions, the mouse state of the
 // buttons, and the snapshot for the renderer. Coordinates here are twips of the stage.
+#include "swf/player/Context.h"
 #include "swf/player/Timeline.h"
 #include "swf/render/Scene.h"
 
@@ -70,7 +71,11 @@ public:
     // Book-keeping of objects and timelines (limits, weak references from queues).
     bool mayCreate(int nesting);
     std::uint64_t objectCreated();
-    void objectDestroyed();
+    void objectDestroyed(DisplayObject& object);
+    // Hooks for the script machine: a sprite or button got its character (construct), has
+    // shown its first frame (load).
+    void objectConstructed(DisplayObject& object);
+    void objectLoaded(DisplayObject& object);
     int liveObjects() const { return liveObjects_; }
     int limitCuts() const { return limitCuts_; }
     std::uint64_t timelineCreated(Timeline* timeline);
@@ -81,15 +86,30 @@ public:
 
     // Actions: frame and button actions are queued and run in order by the runner.
     void queueActions(Timeline& target, const ActionBlock& block);
+    // Init actions of a sprite definition, queued the first time their frame is reached.
+    void queueInitActions(Timeline& target, const DoInitAction& init);
+    // Anything else the script machine wants run in queue order (events, handlers).
+    void queueCall(std::function<void()> call);
     void runQueuedActions();
     void setActionRunner(std::unique_ptr<ActionRunner> runner);
+    ActionRunner* actionRunner() const { return runner_.get(); }
+
+    // What runs during a tick reaches the services through here.
+    Context& context() { return context_; }
 
     // Services the actions use.
     void setTraceSink(std::function<void(const QString&)> sink) { trace_ = std::move(sink); }
+    // Engine messages go to the log sink when one is set, else to the trace sink.
+    void setLogSink(std::function<void(const QString&)> sink) { logSink_ = std::move(sink); }
     void log(const QString& line) const;
+    // A line of trace() output.
+    void trace(const QString& line) const;
     void setToggleQualityHandler(std::function<void()> handler) { toggleQuality_ = std::move(handler); }
     void toggleQuality();
-    void stopSounds() {}
+    void stopSounds();
+    // The stage point of the mouse (twips), if it is over the stage.
+    std::optional<QPointF> mousePoint() const { return mousePoint_; }
+    bool mouseDown() const { return mouseDown_; }
     // A target path ("/a/b", "a.b", "../x", "_root", "_parent", "_levelN") from `base`.
     Timeline* resolveTarget(Timeline& base, const std::string& path);
 
@@ -104,6 +124,13 @@ public:
     // renderer's); without it text does not scroll.
     using MaxScroll = std::function<int(const DisplayNode&)>;
     void setMaxScroll(MaxScroll maxScroll) { maxScroll_ = std::move(maxScroll); }
+    // The bounds of a node in its own coordinates (the renderer's), for scripts.
+    using BoundsOf = std::function<QRectF(const DisplayNode&)>;
+    void setBoundsOf(BoundsOf boundsOf) { boundsOf_ = std::move(boundsOf); }
+    // An object's bounds in its own coordinates (twips); empty without a renderer.
+    QRectF objectBounds(const DisplayObject& object) const;
+    // Whether a stage point lies on the object's shapes.
+    bool objectHit(const DisplayObject& object, const QTransform& toStage, QPointF stagePoint) const;
     void mouseMove(QPointF stagePoint);
     void mousePress(QPointF stagePoint);
     void mouseRelease(QPointF stagePoint);
@@ -138,7 +165,12 @@ private:
     struct Queued {
         std::uint64_t timeline;
         const ActionBlock* block;
+        std::function<void()> call; // set instead of a block
     };
+    Context context_;
+    std::function<void(const QString&)> logSink_;
+    std::vector<std::uint16_t> initActionsRun_;
+    bool tearingDown_ = false;
     std::vector<Queued> queue_;
     bool runningActions_ = false;
     std::unique_ptr<ActionRunner> runner_;
@@ -147,6 +179,7 @@ private:
     std::function<void()> toggleQuality_;
     HitTest hitTest_;
     MaxScroll maxScroll_;
+    BoundsOf boundsOf_;
     bool mouseDown_ = false;
     std::optional<QPointF> mousePoint_;
     std::uint64_t hovered_ = 0; // serial of the button under the mouse

@@ -1,11 +1,16 @@
 #include "swf/player/Player.h"
 
+#include "swf/avm1/Vm.h"
 #include "swf/format/Reader.h"
+#include "swf/player/Imports.h"
 #include "swf/player/MovieStage.h"
 #include "swf/player/StageFit.h"
 #include "swf/render/Renderer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <span>
@@ -46,6 +51,40 @@ std::uint8_t buttonKeyCode(int qtKey, QChar character)
     return (c >= 32 && c < 127) ? static_cast<std::uint8_t>(c) : 0;
 }
 
+// The key codes scripts see (Key.getCode): the virtual key codes of the reference player.
+int flashKeyCode(int qtKey, QChar character)
+{
+    switch (qtKey) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_CapsLock: return 20;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: break;
+    }
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        return qtKey;
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+        return qtKey;
+    const char16_t c = character.toUpper().unicode();
+    return c < 256 ? c : 0;
+}
+
 } // namespace
 
 struct Player::Impl {
@@ -56,12 +95,17 @@ struct Player::Impl {
     Quality quality = Quality::High;
     double pendingMs = 0;
     std::function<void(const QString&)> trace;
+    std::function<void(const QString&)> logSink;
+    int scriptTimeLimitMs = 15000;
+    avm1::Vm* vm = nullptr; // owned by the stage
     player::StageFit lastFit;
     DisplayNode scene;
+    QString folder; // of the movie file: imported movies are read from there; empty: none
 
     void reset()
     {
         renderer.reset(); // holds on to the stage's library
+        vm = nullptr;
         stage.reset();
         movie.reset();
         pendingMs = 0;
@@ -98,7 +142,11 @@ bool Player::load(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
         return false;
-    return loadData(file.readAll());
+    const QByteArray bytes = file.readAll();
+    d->folder = QFileInfo(path).absolutePath();
+    const bool ok = loadData(bytes);
+    d->folder.clear();
+    return ok;
 }
 
 bool Player::loadData(const QByteArray& bytes)
@@ -109,15 +157,45 @@ bool Player::loadData(const QByteArray& bytes)
                                                 static_cast<std::size_t>(bytes.size()))));
     if (!movie->headerValid)
         return false;
+    QStringList importProblems;
+    std::function<std::optional<QByteArray>(const QString&)> loadLocal;
+    if (!d->folder.isEmpty()) {
+        const QString folder = d->folder;
+        loadLocal = [folder](const QString& url) -> std::optional<QByteArray> {
+            // Local files beside the movie only; nothing is fetched from the network.
+            const QString path = url.section(QLatin1Char('?'), 0, 0);
+            const QUrl u(path);
+            if (path.isEmpty() || (u.isValid() && u.scheme().size() > 1 && u.scheme() != QLatin1String("file")))
+                return std::nullopt;
+            const QString local = u.isLocalFile() ? u.toLocalFile() : path;
+            QFile f(QDir(folder).absoluteFilePath(local));
+            if (!QFileInfo(f).isFile() || !f.open(QIODevice::ReadOnly) || f.size() > kMaxFileSize)
+                return std::nullopt;
+            return f.readAll();
+        };
+        player::resolveImports(*movie, loadLocal, &importProblems);
+    }
     d->movie = std::move(movie);
     d->stage = std::make_unique<player::MovieStage>(*d->movie);
+    d->stage->context().loadLocalFile = loadLocal;
     d->stage->setTraceSink(d->trace);
+    d->stage->setLogSink(d->logSink);
+    {
+        avm1::VmLimits limits;
+        limits.scriptTimeMs = d->scriptTimeLimitMs;
+        auto vm = std::make_unique<avm1::Vm>(*d->stage, limits);
+        d->vm = vm.get();
+        d->stage->setActionRunner(std::move(vm));
+    }
     d->stage->setToggleQualityHandler([this] { d->quality = d->quality == Quality::High ? Quality::Low : Quality::High; });
     d->renderer = std::make_unique<render::Renderer>(d->stage->library());
     d->stage->setHitTest([this](const DisplayNode& node, const QTransform& toStage, QPointF point) {
         return d->renderer->hitTest(node, toStage, point);
     });
+    d->stage->setBoundsOf([this](const DisplayNode& node) { return d->renderer->bounds(node); });
     d->stage->setMaxScroll([this](const DisplayNode& node) { return d->renderer->editTextLines(node).maxScroll(); });
+    for (const QString& problem : importProblems)
+        d->stage->log(problem);
     if (d->movie->error)
         d->stage->log(QStringLiteral("movie damaged, showing what could be read: %1")
                           .arg(QString::fromStdString(d->movie->error->describe())));
@@ -273,20 +351,29 @@ QImage Player::renderFrame(const QSize& size)
 
 void Player::mouseMove(QPointF position)
 {
-    if (const auto p = d->toStage(position))
+    if (const auto p = d->toStage(position)) {
         d->stage->mouseMove(*p);
+        if (d->vm)
+            d->vm->mouseMoved(*p);
+    }
 }
 
 void Player::mousePress(QPointF position)
 {
-    if (const auto p = d->toStage(position))
+    if (const auto p = d->toStage(position)) {
         d->stage->mousePress(*p);
+        if (d->vm)
+            d->vm->mouseButton(true);
+    }
 }
 
 void Player::mouseRelease(QPointF position)
 {
-    if (const auto p = d->toStage(position))
+    if (const auto p = d->toStage(position)) {
         d->stage->mouseRelease(*p);
+        if (d->vm)
+            d->vm->mouseButton(false);
+    }
 }
 
 void Player::mouseWheel(int lines)
@@ -303,13 +390,30 @@ void Player::mouseLeave()
 
 void Player::keyPress(int qtKey, QChar character)
 {
-    if (d->stage)
+    if (d->stage) {
         d->stage->keyPress(buttonKeyCode(qtKey, character));
+        if (d->vm)
+            d->vm->keyChanged(flashKeyCode(qtKey, character), character.unicode(), true);
+    }
 }
 
-void Player::keyRelease(int)
+void Player::keyRelease(int qtKey)
 {
-    // Buttons react to presses only.
+    // Buttons react to presses only; scripts see both.
+    if (d->vm)
+        d->vm->keyChanged(flashKeyCode(qtKey, QChar()), 0, false);
+}
+
+void Player::setLogSink(std::function<void(const QString&)> sink)
+{
+    d->logSink = std::move(sink);
+    if (d->stage)
+        d->stage->setLogSink(d->logSink);
+}
+
+void Player::setScriptTimeLimit(int milliseconds)
+{
+    d->scriptTimeLimitMs = std::max(1, milliseconds);
 }
 
 void Player::setTraceSink(std::function<void(const QString&)> sink)

@@ -79,6 +79,11 @@ public:
 
     // Receives trace() output and engine messages (get-URL requests are logged here).
     void setTraceSink(std::function<void(const QString&)> sink);
+    // Receives the engine messages instead of the trace sink, which then gets trace()
+    // output only.
+    void setLogSink(std::function<void(const QString&)> sink);
+    // How long the scripts of one frame may run before they are stopped (15 s unless set).
+    void setScriptTimeLimit(int milliseconds);
 
 private:
     struct Impl;

@@ -55,6 +55,8 @@ void applyPlaceObject(Placement& p, const PlaceObject& tag, bool fresh)
         p.visible = *tag.visible;
     if (tag.backgroundColor)
         p.background = *tag.backgroundColor;
+    if (fresh && !tag.clipActions.empty())
+        p.clipActions = &tag.clipActions;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -66,7 +68,7 @@ DisplayObject::~DisplayObject()
     // Children first, while the stage still counts them.
     sprite.reset();
     button.reset();
-    stage.objectDestroyed();
+    stage.objectDestroyed(*this);
 }
 
 namespace {
@@ -84,12 +86,17 @@ void setCharacter(MovieStage& stage, DisplayObject& obj, int nesting, Timeline* 
         if (!stage.mayCreate(nesting + 1))
             return;
         obj.sprite = std::make_unique<Timeline>(stage, sprite->tags, sprite->frameCount, nesting + 1, &obj, container);
+        stage.objectConstructed(obj);
         obj.sprite->enterFirstFrame();
+        stage.objectLoaded(obj);
+        return;
     } else if (const auto* button = std::get_if<DefineButton>(obj.character)) {
         if (!stage.mayCreate(nesting + 1))
             return;
         obj.button = std::make_unique<ButtonInstance>(stage, *button, nesting + 1, container);
     }
+    stage.objectConstructed(obj);
+    stage.objectLoaded(obj);
 }
 
 } // namespace
@@ -213,7 +220,17 @@ bool Timeline::keepOrUpdate(DisplayObject& obj, const std::optional<Placement>* 
     if (!target || !*target || (*target)->placeTag != obj.placement.placeTag)
         return false;
     const bool newCharacter = (*target)->characterId != obj.placement.characterId;
+    // What a script took over stays as the script left it.
+    const Placement before = obj.placement;
     obj.placement = **target;
+    if (obj.scriptOwned & ScriptOwned::Transform)
+        obj.placement.matrix = before.matrix;
+    if (obj.scriptOwned & ScriptOwned::Color)
+        obj.placement.colorTransform = before.colorTransform;
+    if (obj.scriptOwned & ScriptOwned::Visible)
+        obj.placement.visible = before.visible;
+    if (obj.scriptOwned & ScriptOwned::Name)
+        obj.placement.name = before.name;
     if (newCharacter)
         setCharacter(stage_, obj, nesting_, this);
     return true;
@@ -252,6 +269,7 @@ void Timeline::reconcile(const DepthState& state, bool wholeList)
         auto obj = std::make_unique<DisplayObject>(stage_);
         obj->depth = depth;
         obj->placement = *target;
+        obj->container = this;
         DisplayObject& ref = *obj;
         list_.emplace(depth, std::move(obj));
         setCharacter(stage_, ref, nesting_, this);
@@ -260,11 +278,17 @@ void Timeline::reconcile(const DepthState& state, bool wholeList)
 
 void Timeline::runFrameSideTags(int frame, bool runActions)
 {
+    // Init actions run before the frame's own script, wherever their tags stand.
+    for (std::size_t i = frames_->first(frame); i < frames_->last(frame); ++i) {
+        if (const auto* init = std::get_if<DoInitAction>(&tags_[i].body))
+            stage_.queueInitActions(*this, *init);
+    }
     for (std::size_t i = frames_->first(frame); i < frames_->last(frame); ++i) {
         const TagBody& body = tags_[i].body;
         if (const auto* action = std::get_if<DoAction>(&body)) {
             if (runActions)
                 stage_.queueActions(*this, action->actions);
+
         } else if (const auto* bg = std::get_if<SetBackgroundColor>(&body)) {
             if (nesting_ == 0)
                 stage_.setBackground(bg->color);
@@ -297,14 +321,75 @@ std::optional<int> Timeline::labelFrame(const std::string& label) const
     return frames_->labelFrame(label);
 }
 
-DisplayObject* Timeline::childByName(const std::string& name) const
+DisplayObject* Timeline::childByName(const std::string& name, bool caseSensitive) const
 {
+    if (caseSensitive) {
+        for (const auto& [depth, obj] : list_) {
+            if (obj->placement.name == name)
+                return obj.get();
+        }
+        return nullptr;
+    }
     const std::string wanted = lower(name);
     for (const auto& [depth, obj] : list_) {
         if (!obj->placement.name.empty() && lower(obj->placement.name) == wanted)
             return obj.get();
     }
     return nullptr;
+}
+
+DisplayObject* Timeline::placeScriptObject(std::uint16_t depth, const TagBody* character, std::uint16_t characterId,
+                                           const std::string& name)
+{
+    list_.erase(depth);
+    if (!stage_.mayCreate(nesting_))
+        return nullptr;
+    auto obj = std::make_unique<DisplayObject>(stage_);
+    obj->depth = depth;
+    obj->placement.characterId = characterId;
+    obj->placement.name = name;
+    obj->container = this;
+    DisplayObject& ref = *obj;
+    list_.emplace(depth, std::move(obj));
+    if (character && !stage_.library().find(characterId)) {
+        // A sprite of the script's own (createEmptyMovieClip): no dictionary entry.
+        ref.character = character;
+        if (const auto* sprite = std::get_if<DefineSprite>(character); sprite && stage_.mayCreate(nesting_ + 1)) {
+            ref.sprite = std::make_unique<Timeline>(stage_, sprite->tags, sprite->frameCount, nesting_ + 1, &ref, this);
+            stage_.objectConstructed(ref);
+            ref.sprite->enterFirstFrame();
+            stage_.objectLoaded(ref);
+        }
+    } else {
+        setCharacter(stage_, ref, nesting_, this);
+    }
+    return list_.count(depth) ? &ref : nullptr;
+}
+
+void Timeline::removeAt(std::uint16_t depth)
+{
+    list_.erase(depth);
+}
+
+void Timeline::swapDepths(std::uint16_t from, std::uint16_t to)
+{
+    if (from == to)
+        return;
+    auto a = list_.extract(from);
+    auto b = list_.extract(to);
+    if (!a.empty()) {
+        a.key() = to;
+        a.mapped()->depth = to;
+        // An object moved by a script is no longer the timeline's.
+        a.mapped()->placement.placeTag = kNoTag;
+        list_.insert(std::move(a));
+    }
+    if (!b.empty()) {
+        b.key() = from;
+        b.mapped()->depth = from;
+        b.mapped()->placement.placeTag = kNoTag;
+        list_.insert(std::move(b));
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -336,6 +421,7 @@ std::unique_ptr<DisplayObject> ButtonInstance::makeChild(std::size_t index)
     obj->placement.filters = record.filters;
     obj->placement.blendMode = record.blendMode == BlendMode{1} ? BlendMode::Normal : record.blendMode;
     obj->placement.placeTag = index;
+    obj->container = container_;
     setCharacter(stage_, *obj, nesting_, container_);
     return obj;
 }

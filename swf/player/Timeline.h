@@ -41,13 +41,22 @@ struct Placement {
     std::optional<Rgba> background;
     std::string name;
     std::size_t placeTag = kNoTag; // kNoTag: placed by a script, not by the timeline
+    // Event handlers of the PlaceObject that placed the character (onClipEvent).
+    const std::vector<ClipAction>* clipActions = nullptr;
 };
 
 // Applies a PlaceObject to the placement at its depth. `fresh` starts from defaults (a
 // new object); otherwise absent fields keep their values.
 void applyPlaceObject(Placement& placement, const PlaceObject& tag, bool fresh);
 
-// One object on a display list. Sprites own a Timeline, buttons a ButtonInstance.
+// Properties a script has taken over: the timeline no longer moves, colours or hides
+// the object, as in the reference player.
+namespace ScriptOwned {
+inline constexpr std::uint32_t Transform = 1u << 0, Color = 1u << 1, Visible = 1u << 2, Name = 1u << 3;
+}
+
+// One object on a display list. Sprites own a Timeline, buttons a ButtonInstance. The
+// object (and with it its serial) stays the same across gotos while its placement holds.
 struct DisplayObject {
     explicit DisplayObject(MovieStage& stage);
     ~DisplayObject();
@@ -62,6 +71,9 @@ struct DisplayObject {
     QString text;                       // edit text: what it shows
     int scroll = 1;                     // edit text: the first line shown, from 1
     std::uint64_t bornTick = 0;         // the stage tick it was created in
+    std::uint32_t scriptOwned = 0;      // ScriptOwned bits
+    bool mouseEnabled = true;           // buttons: false after a script disabled them
+    Timeline* container = nullptr;      // the timeline whose list (or button) holds it
     std::unique_ptr<Timeline> sprite;
     std::unique_ptr<ButtonInstance> button;
 };
@@ -120,8 +132,18 @@ public:
     void prevFrame() { gotoFrame(current_ - 1); }
     // Frame of a label (case-insensitive, as labels are in scripts), if any.
     std::optional<int> labelFrame(const std::string& label) const;
-    // The child with this instance name (case-insensitive), if any.
-    DisplayObject* childByName(const std::string& name) const;
+    // The child with this instance name (case-insensitive, or exact), if any.
+    DisplayObject* childByName(const std::string& name, bool caseSensitive = false) const;
+    // Scripts: places a new object with `characterId` (a sprite without one when 0 and
+    // `emptySprite`) at `depth`, replacing what is there; null when the limits refuse.
+    DisplayObject* placeScriptObject(std::uint16_t depth, const TagBody* character, std::uint16_t characterId,
+                                     const std::string& name);
+    // Scripts: removes the object at `depth`.
+    void removeAt(std::uint16_t depth);
+    // Scripts: moves the object at `from` to `to`, swapping with what is there.
+    void swapDepths(std::uint16_t from, std::uint16_t to);
+    // The tags of this timeline (a sprite definition's or the movie's).
+    const std::vector<Tag>& tags() const { return tags_; }
 
 private:
     // What a run of frames leaves at each depth it touches (empty: nothing there).

@@ -93,7 +93,7 @@ TEST(Actions, ControlFlowAndFrameOperands)
         act(0x8C, {'l', 0}),               // GotoLabel
         act(0x99, {0xFE, 0xFF}),           // Jump -2
         act(0x9D, {0x03, 0x00}),           // If +3
-        act(0x9A, {0x80 | 0x02 | 0x01}),   // GetURL2 POST, target, variables
+        act(0x9A, {0x80 | 0x40 | 0x02}),   // GetURL2 variables, target, POST
         act(0x9F, {0x03, 0x02, 0x00}),     // GotoFrame2 play, bias 2
         act(0x87, {1}),                    // StoreRegister 1
         act(0x8D, {4}),                    // WaitForFrame2 skip 4
