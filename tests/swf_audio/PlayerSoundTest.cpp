@@ -7,7 +7,10 @@
 #include "swf/player/Player.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace swf;
@@ -170,6 +173,40 @@ TEST(Corpus, RealMoviesRenderTheirSound)
             heard << name;
     }
     EXPECT_TRUE(heard.contains(QStringLiteral("shumway__sound2.swf"))) << heard.join(' ').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Device mode plays through the default device where there is one (at volume 0 here, so
+// the test is never heard) and silently where there is none, as on build machines: either
+// way the movie runs and the player closes at once.
+TEST(DeviceMode, MovieRunsWithOrWithoutADevice)
+{
+    const std::uint32_t saved = audio::applicationVolume();
+    audio::setApplicationVolume(0);
+    {
+        Player player;
+        player.setAudioMode(AudioMode::Device);
+        ASSERT_TRUE(player.load(qmtest::corpusDir() + QStringLiteral("/real/shumway__sound2.swf")));
+        player.play();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        while (clock.elapsed() < 800) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(20);
+            const qint64 now = clock.elapsed();
+            player.advance(static_cast<int>(now - last));
+            last = now;
+        }
+        EXPECT_GT(player.currentFrame(), 2);
+        EXPECT_TRUE(player.mixer().everStarted());
+        // The sound clock ran, pulled by the device or mixed and dropped.
+        EXPECT_GT(player.mixer().renderedFrames(), 0u);
+    }
+    audio::setApplicationVolume(saved);
 }
 
 } // namespace
