@@ -442,11 +442,16 @@ void Mixer::mix(std::int32_t* acc, std::size_t frames)
 
 void Mixer::render(std::int16_t* out, std::size_t frames)
 {
+    std::unique_lock consumer(consumerMutex_, std::try_to_lock);
+    if (!consumer.owns_lock()) {
+        std::fill(out, out + frames * 2, std::int16_t(0));
+        return;
+    }
     applyCommands();
     const std::uint32_t volume = applicationVolume();
     const float left = static_cast<float>(volume & 0xFFFFu) / 65535.0f;
     const float right = static_cast<float>(volume >> 16) / 65535.0f;
-    acc_.resize(kChunkFrames * 2);
+    acc_.resize(kChunkFrames * 2); // allocates once; later calls keep the buffer
     std::size_t done = 0;
     while (done < frames) {
         const std::size_t n = std::min(kChunkFrames, frames - done);
@@ -472,10 +477,10 @@ void Mixer::render(std::int16_t* out, std::size_t frames)
 
 void Mixer::renderSilently(std::size_t frames)
 {
-    scratch_.resize(kChunkFrames * 2);
+    std::vector<std::int16_t> scratch(std::min(frames, kChunkFrames) * 2);
     while (frames > 0) {
         const std::size_t n = std::min(kChunkFrames, frames);
-        render(scratch_.data(), n);
+        render(scratch.data(), n);
         frames -= n;
     }
 }

@@ -103,8 +103,10 @@ public:
     // Sample frames rendered so far.
     std::uint64_t renderedFrames() const { return rendered_.load(); }
 
-    // ---- consumer side (one thread at a time) ----------------------------------------
-    // Mixes the next `frames` sample frames, 44.1 kHz stereo interleaved, into `out`.
+    // ---- consumer side ------------------------------------------------------------------
+    // Mixes the next `frames` sample frames, 44.1 kHz stereo interleaved, into `out`. One
+    // consumer mixes at a time; a second one that comes meanwhile (the engine handing over
+    // to a device that has just opened) gets silence instead of waiting.
     void render(std::int16_t* out, std::size_t frames);
     // Mixes and drops them (the clock goes on while nothing listens).
     void renderSilently(std::size_t frames);
@@ -132,12 +134,12 @@ private:
     std::atomic<std::size_t> latency_{0};
 
     // consumer side
+    std::mutex consumerMutex_;
     std::vector<std::unique_ptr<Voice>> voices_;
     std::vector<std::unique_ptr<StreamVoice>> streams_;
     std::unordered_map<std::uint16_t, SoundTransform> transforms_;
     SoundTransform global_;
     std::vector<std::int32_t> acc_;
-    std::vector<std::int16_t> scratch_;
 };
 
 } // namespace swf::audio

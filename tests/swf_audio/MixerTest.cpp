@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 using namespace swf;
 using namespace swf::audio;
@@ -241,6 +243,37 @@ TEST(StreamTrack, BlocksByFrameAndPositions)
     EXPECT_EQ(track->frameAt(299), 2);
     EXPECT_EQ(track->frameAt(5000), 4);
     EXPECT_FALSE(buildStreamTrack({}));
+}
+
+} // namespace
+
+namespace {
+
+// The engine starts and stops sounds while two consumers pull at once (an audio thread
+// and the engine around the moment a device opens): nothing breaks, nobody waits.
+TEST_F(MixerTest, EngineAndConsumersOnSeveralThreads)
+{
+    std::atomic<bool> stop{false};
+    auto pull = [&] {
+        std::vector<std::int16_t> out(512 * 2);
+        while (!stop)
+            mixer.render(out.data(), 512);
+    };
+    std::thread a(pull), b(pull);
+    for (int i = 0; i < 2000; ++i) {
+        mixer.startSound(i % 2 ? 1 : 2);
+        if (i % 7 == 0)
+            mixer.stopSound(1);
+        if (i % 50 == 0)
+            mixer.stopAll();
+        mixer.renderSilently(64);
+    }
+    stop = true;
+    a.join();
+    b.join();
+    mixer.stopAll();
+    const auto out = render(100);
+    EXPECT_EQ(levelOf(out, 0, 0, 100), 0);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "swf/audio/Mixer.h"
 #include "swf/player/OfflineAudio.h"
 #include "swf/player/Player.h"
+#include "swf/player/StageAudio.h"
+#include "swf/player/Timeline.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace swf;
 using namespace audiotest;
@@ -207,6 +211,52 @@ TEST(DeviceMode, MovieRunsWithOrWithoutADevice)
         EXPECT_GT(player.mixer().renderedFrames(), 0u);
     }
     audio::setApplicationVolume(saved);
+}
+
+} // namespace
+
+namespace {
+
+// A button's four sounds, by the change of its mouse state.
+TEST(ButtonSounds, EachTransitionPlaysItsSound)
+{
+    Movie movie;
+    movie.headerValid = true;
+    DefineButtonSound sounds;
+    sounds.buttonId = 5;
+    for (std::uint16_t i = 0; i < 4; ++i)
+        sounds.sounds[i].soundId = static_cast<std::uint16_t>(10 + i);
+    Tag tag;
+    tag.body = sounds;
+    movie.tags.push_back(tag);
+    std::map<std::uint16_t, DefineSound> defs;
+    for (std::uint16_t id = 10; id < 14; ++id) {
+        DefineSound d;
+        d.id = id;
+        d.params.format = SoundFormat::UncompressedLittleEndian;
+        d.params.rate = 3;
+        d.params.is16Bit = true;
+        d.data = pcmBytes(tone(500, 44100, 4410));
+        defs[id] = d;
+    }
+    using S = player::ButtonState;
+    struct Case {
+        S from, to;
+        int sound; // 0: none
+    };
+    const Case cases[] = {
+        {S::OverUp, S::Idle, 10},     {S::Idle, S::OverUp, 11},  {S::OverUp, S::OverDown, 12},
+        {S::OverDown, S::OverUp, 13}, {S::OverDown, S::OutDown, 0}, {S::OutDown, S::Idle, 0},
+    };
+    for (const Case& c : cases) {
+        audio::Mixer mixer;
+        mixer.setSoundSource([&defs](std::uint16_t id) { return &defs.at(id); });
+        player::StageAudio stageAudio(movie, mixer);
+        stageAudio.buttonStateChanged(5, c.from, c.to);
+        stageAudio.buttonStateChanged(6, c.from, c.to); // a button without sounds
+        for (std::uint16_t id = 10; id < 14; ++id)
+            EXPECT_EQ(mixer.isSoundPlaying(id), id == c.sound) << int(c.from) << "->" << int(c.to) << " " << id;
+    }
 }
 
 } // namespace
