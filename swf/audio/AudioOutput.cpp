@@ -66,6 +66,12 @@ public:
         source_->open(QIODevice::ReadOnly);
         sink_ = std::make_unique<QAudioSink>(device, format);
         sink_->setBufferSize(kBufferBytes);
+        // A device that fails later (unplugged, server gone) hands the sound back to the
+        // engine, which mixes it silently so that the movie goes on.
+        QObject::connect(sink_.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
+            if (state == QAudio::StoppedState && sink_ && sink_->error() != QAudio::NoError)
+                active_->store(false);
+        });
         sink_->start(source_.get());
         if (sink_->error() == QAudio::NoError) {
             mixer_.setOutputLatency(static_cast<std::size_t>(sink_->bufferSize() / 4));
@@ -79,8 +85,10 @@ public:
     void close()
     {
         active_->store(false);
-        if (sink_)
+        if (sink_) {
+            QObject::disconnect(sink_.get(), nullptr, this, nullptr);
             sink_->stop();
+        }
         sink_.reset();
         source_.reset();
     }

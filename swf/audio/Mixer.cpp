@@ -302,6 +302,12 @@ void Mixer::setGlobalTransform(const SoundTransform& transform)
     post(std::move(c));
 }
 
+double Mixer::soundSeconds(std::uint16_t id)
+{
+    const auto pcm = decoded(id);
+    return pcm ? pcm->seconds() : 0.0;
+}
+
 bool Mixer::isSoundPlaying(std::uint16_t id) const
 {
     const auto it = ends_.find(id);

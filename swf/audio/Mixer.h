@@ -88,6 +88,8 @@ public:
     void setSoundTransform(std::uint16_t id, const SoundTransform& transform);
     // Volume and pan of the whole movie.
     void setGlobalTransform(const SoundTransform& transform);
+    // Length of sound `id` in seconds (decoding it if needed), 0 when it has no sound.
+    double soundSeconds(std::uint16_t id);
     // Whether an instance of `id` is still playing, as far as the engine can tell.
     bool isSoundPlaying(std::uint16_t id) const;
     // Whether anything was ever started (a movie without sound never opens a device).

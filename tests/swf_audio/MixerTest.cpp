@@ -80,6 +80,8 @@ TEST_F(MixerTest, EventSoundIsResampledTo44kStereo)
 
 TEST_F(MixerTest, UnknownOrEmptySoundsDoNotStart)
 {
+    EXPECT_DOUBLE_EQ(mixer.soundSeconds(1), 1.0);
+    EXPECT_DOUBLE_EQ(mixer.soundSeconds(99), 0.0);
     EXPECT_FALSE(mixer.startSound(99));
     add(3, 3, false, {});
     EXPECT_FALSE(mixer.startSound(3));
