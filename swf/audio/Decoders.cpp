@@ -98,11 +98,6 @@ void convertChannels(std::vector<std::int16_t>& samples, int from, int to)
 
 } // namespace
 
-int sampleRateOf(const SoundParams& params)
-{
-    return params.sampleRateHz();
-}
-
 ByteOrder guessByteOrder(std::span<const std::uint8_t> data, bool stereo)
 {
     const std::size_t step = stereo ? 4 : 2;
@@ -123,7 +118,7 @@ void decodePcm(const SoundParams& params, std::span<const std::uint8_t> data, By
                Pcm& out)
 {
     const int channels = params.stereo ? 2 : 1;
-    out.sampleRate = sampleRateOf(params);
+    out.sampleRate = params.sampleRateHz();
     out.channels = channels;
     const std::size_t bytesPerSample = params.is16Bit ? 2 : 1;
     const std::size_t frameBytes = bytesPerSample * static_cast<std::size_t>(channels);
@@ -165,7 +160,7 @@ std::size_t adpcmFrameCount(const SoundParams& params, std::span<const std::uint
 void decodeAdpcm(const SoundParams& params, std::span<const std::uint8_t> data, std::size_t maxFrames, Pcm& out)
 {
     const int channels = params.stereo ? 2 : 1;
-    out.sampleRate = sampleRateOf(params);
+    out.sampleRate = params.sampleRateHz();
     out.channels = channels;
     if (data.empty())
         return;
@@ -290,7 +285,7 @@ void Mp3Decoder::decode(std::span<const std::uint8_t> data, std::size_t maxFrame
 Pcm decodeSound(const SoundParams& params, std::span<const std::uint8_t> data, std::size_t maxFrames)
 {
     Pcm out;
-    out.sampleRate = sampleRateOf(params);
+    out.sampleRate = params.sampleRateHz();
     out.channels = params.stereo ? 2 : 1;
     switch (params.format) {
     case SoundFormat::UncompressedNativeEndian:

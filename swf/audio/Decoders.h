@@ -26,9 +26,6 @@ struct Pcm {
 // The most sample frames one sound decodes to (20 minutes at 44.1 kHz).
 inline constexpr std::size_t kMaxDecodedFrames = 44100u * 60u * 20u;
 
-// The real rate of a rate index (5512.5 Hz rounds to 5512).
-int sampleRateOf(const SoundParams& params);
-
 enum class ByteOrder { Little, Big };
 
 // Format 0 says "the byte order of the machine that wrote the movie". Nearly all such
