@@ -16,14 +16,17 @@ class Bits {
 public:
     explicit Bits(std::span<const std::uint8_t> data) : data_(data) {}
     std::size_t remaining() const { return data_.size() * 8 - pos_; }
+    // Up to 32 bits; the caller has checked that they are there.
     std::uint32_t read(unsigned count)
     {
         std::uint32_t v = 0;
-        for (unsigned i = 0; i < count; ++i) {
-            const std::size_t byte = pos_ >> 3;
-            const unsigned bit = 7 - static_cast<unsigned>(pos_ & 7);
-            v = (v << 1) | ((data_[byte] >> bit) & 1u);
-            ++pos_;
+        while (count > 0) {
+            const unsigned left = 8 - static_cast<unsigned>(pos_ & 7); // unread bits of this byte
+            const unsigned take = std::min(left, count);
+            const unsigned bits = (data_[pos_ >> 3] >> (left - take)) & ((1u << take) - 1u);
+            v = (v << take) | bits;
+            pos_ += take;
+            count -= take;
         }
         return v;
     }
@@ -164,6 +167,8 @@ void decodeAdpcm(const SoundParams& params, std::span<const std::uint8_t> data, 
     out.channels = channels;
     if (data.empty())
         return;
+    out.samples.reserve(out.samples.size()
+                        + std::min(adpcmFrameCount(params, data), maxFrames) * static_cast<std::size_t>(channels));
     Bits bits(data);
     const unsigned codeBits = bits.read(2) + 2;
     const std::size_t header = 22 * static_cast<std::size_t>(channels);
