@@ -1,6 +1,7 @@
 #include "swf/player/MovieStage.h"
 
 #include "swf/player/ActionRunner.h"
+#include "swf/player/StageAudio.h"
 
 #include <algorithm>
 #include <cctype>
@@ -76,6 +77,8 @@ void MovieStage::advanceFrame()
     runQueuedActions();
     if (runner_)
         runner_->frameEnded(*this);
+    if (audio_)
+        audio_->afterTick(*this);
     // Objects may have moved under a resting mouse.
     if (mousePoint_ && hitTest_)
         updateButtons(mousePoint_, false, false);
@@ -209,10 +212,16 @@ void MovieStage::trace(const QString& line) const
         trace_(line);
 }
 
+void MovieStage::setAudio(StageAudio* audio)
+{
+    audio_ = audio;
+    context_.audio = audio;
+}
+
 void MovieStage::stopSounds()
 {
-    if (context_.audio)
-        context_.audio->stopAllSounds();
+    if (audio_)
+        audio_->stopAll();
 }
 
 void MovieStage::toggleQuality()
@@ -410,6 +419,8 @@ void MovieStage::setButtonState(const ButtonHit& hit, ButtonState next)
     if (from == next)
         return;
     auto fire = [&](ButtonState a, ButtonState b) {
+        if (audio_)
+            audio_->buttonStateChanged(button.definition().id, a, b);
         const std::uint16_t condition = buttonCondition(a, b);
         Timeline* container = button.container();
         if (!condition || !container)

@@ -19,6 +19,7 @@
 namespace swf::player {
 
 class ActionRunner;
+class StageAudio;
 
 // Limits against hostile movies. A cut object is left out; the rest still plays.
 struct StageLimits {
@@ -106,10 +107,14 @@ public:
     void trace(const QString& line) const;
     void setToggleQualityHandler(std::function<void()> handler) { toggleQuality_ = std::move(handler); }
     void toggleQuality();
-    void stopSounds();
     // The stage point of the mouse (twips), if it is over the stage.
     std::optional<QPointF> mousePoint() const { return mousePoint_; }
     bool mouseDown() const { return mouseDown_; }
+    // The sound of the movie; null (the start) keeps it silent. The stage does not own it;
+    // scripts reach it through the context.
+    void setAudio(StageAudio* audio);
+    StageAudio* audio() const { return audio_; }
+    void stopSounds();
     // A target path ("/a/b", "a.b", "../x", "_root", "_parent", "_levelN") from `base`.
     Timeline* resolveTarget(Timeline& base, const std::string& path);
 
@@ -174,6 +179,7 @@ private:
     std::vector<Queued> queue_;
     bool runningActions_ = false;
     std::unique_ptr<ActionRunner> runner_;
+    StageAudio* audio_ = nullptr;
 
     std::function<void(const QString&)> trace_;
     std::function<void()> toggleQuality_;
