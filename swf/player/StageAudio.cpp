@@ -2,6 +2,8 @@
 
 #include "swf/player/MovieStage.h"
 
+#include <algorithm>
+
 namespace swf::player {
 
 StageAudio::StageAudio(const Movie& movie, audio::Mixer& mixer) : mixer_(mixer)
@@ -115,6 +117,30 @@ void StageAudio::stopAll()
 {
     streams_.clear();
     mixer_.stopAll();
+}
+
+void StageAudio::startSound(std::uint16_t soundId, int loops, double offsetSeconds, int volume, int pan)
+{
+    SoundInfo info;
+    if (loops > 1)
+        info.loopCount = static_cast<std::uint16_t>(std::min(loops, 0xFFFF));
+    // In points count samples at 44.1 kHz whatever the sound's own rate.
+    if (offsetSeconds > 0)
+        info.inPoint = static_cast<std::uint32_t>(std::min(offsetSeconds, 86400.0) * 44100.0);
+    // Pan takes away from the far side only: -100 is left alone, 100 right alone.
+    const float level = static_cast<float>(std::clamp(volume, 0, 100)) / 100.0f;
+    const int p = std::clamp(pan, -100, 100);
+    audio::SoundTransform transform;
+    transform.volume = level;
+    transform.leftToLeft = p > 0 ? static_cast<float>(100 - p) / 100.0f : 1.0f;
+    transform.rightToRight = p < 0 ? static_cast<float>(100 + p) / 100.0f : 1.0f;
+    mixer_.setSoundTransform(soundId, transform);
+    mixer_.startSound(soundId, info);
+}
+
+void StageAudio::stopSound(std::uint16_t soundId)
+{
+    mixer_.stopSound(soundId);
 }
 
 std::optional<int> StageAudio::rootStreamFrame() const

@@ -4,6 +4,7 @@
 // frame and restarts at the right block when the timeline jumps. The stage holds one
 // when the player gives it a mixer; without one the movie is silent.
 #include "swf/audio/Mixer.h"
+#include "swf/player/Context.h"
 #include "swf/format/Movie.h"
 
 #include <cstdint>
@@ -19,10 +20,11 @@ class MovieStage;
 class Timeline;
 enum class ButtonState;
 
-class StageAudio {
+// Scripts reach it through the context as the movie's SoundControl.
+class StageAudio final : public SoundControl {
 public:
     StageAudio(const Movie& movie, audio::Mixer& mixer);
-    ~StageAudio();
+    ~StageAudio() override;
     StageAudio(const StageAudio&) = delete;
     StageAudio& operator=(const StageAudio&) = delete;
 
@@ -39,6 +41,11 @@ public:
     void afterTick(const MovieStage& stage);
     // Silences everything at once.
     void stopAll();
+
+    // What scripts ask (the Sound object, stopAllSounds).
+    void startSound(std::uint16_t soundId, int loops, double offsetSeconds, int volume, int pan) override;
+    void stopSound(std::uint16_t soundId) override;
+    void stopAllSounds() override { stopAll(); }
 
     // The root frame that the root timeline's stream has reached, while it plays one.
     std::optional<int> rootStreamFrame() const;
