@@ -41,11 +41,53 @@ QPoint DefaultToolbarPosition(const QRect& screen, int windowWidth)
 
 QPoint LoadPosition(const QRect& screen, int windowWidth)
 {
-    const QString left = ReadConfig(QStringLiteral("App"), QStringLiteral("Left"));
-    if (left.isEmpty())
+    // A place that is absent or not a pair of numbers (a damaged file) is the default one.
+    bool leftOk = false;
+    bool topOk = false;
+    const int x = ReadConfig(QStringLiteral("App"), QStringLiteral("Left")).trimmed().toInt(&leftOk, 10);
+    if (!leftOk)
         return DefaultToolbarPosition(screen, windowWidth);
-    const int x = StrToInt(left);
-    const int y = StrToInt(ReadConfig(QStringLiteral("App"), QStringLiteral("Top")));
+    const int y = ReadConfig(QStringLiteral("App"), QStringLiteral("Top")).trimmed().toInt(&topOk, 10);
+    if (!topOk)
+        return DefaultToolbarPosition(screen, windowWidth);
+    return QPoint(x, y);
+}
+
+QPoint KeepOnScreens(const QRect& window, const QList<QRect>& screens)
+{
+    if (screens.isEmpty() || window.isEmpty())
+        return window.topLeft();
+    for (const QRect& screen : screens) {
+        if (screen.contains(window))
+            return window.topLeft();
+    }
+    // The screen that shows most of the window, else the one nearest to its centre.
+    const QRect* best = nullptr;
+    qint64 bestArea = 0;
+    for (const QRect& screen : screens) {
+        const QRect common = screen.intersected(window);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (!common.isEmpty() && area > bestArea) {
+            bestArea = area;
+            best = &screen;
+        }
+    }
+    if (!best) {
+        const QPoint centre = window.center();
+        qint64 bestDistance = 0;
+        for (const QRect& screen : screens) {
+            const qint64 dx = std::max<qint64>({ qint64(screen.left()) - centre.x(), 0, qint64(centre.x()) - screen.right() });
+            const qint64 dy = std::max<qint64>({ qint64(screen.top()) - centre.y(), 0, qint64(centre.y()) - screen.bottom() });
+            const qint64 distance = dx * dx + dy * dy;
+            if (!best || distance < bestDistance) {
+                bestDistance = distance;
+                best = &screen;
+            }
+        }
+    }
+    // Fully inside; a window larger than the screen keeps its top-left corner on it.
+    const int x = std::max(best->left(), std::min(window.left(), best->left() + best->width() - window.width()));
+    const int y = std::max(best->top(), std::min(window.top(), best->top() + best->height() - window.height()));
     return QPoint(x, y);
 }
 
@@ -53,11 +95,10 @@ QStringList LoadDownloadFolders()
 {
     QStringList folders;
     const QString section = QStringLiteral("Finished");
-    const QString number = ReadConfig(section, QStringLiteral("Number"));
-    if (number.isEmpty())
-        return folders;
-    // A damaged count must not have the toolbar read the settings file for ever.
-    const int count = std::min(StrToInt(number), TFrmMain::kMaxDownloadFolders);
+    // Absent or damaged: no recent folders. A huge count must not have the toolbar read the
+    // settings file for ever.
+    const int count = std::min(StrToIntDef(ReadConfig(section, QStringLiteral("Number")), 0),
+                               TFrmMain::kMaxDownloadFolders);
     for (int i = 0; i < count; ++i) {
         const QString folder = ReadConfig(section, QStringLiteral("Item%1").arg(i));
         if (!folder.isEmpty())
@@ -347,13 +388,11 @@ void TFrmMain::FormShow()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    try {
-        move(::LoadPosition(area, width()));
-    } catch (const std::exception& e) {
-        // A stored place that is not a number: said, and the rest of this showing skipped.
-        prompts().message(this, Prompts::Icon::Error, AppTitle(), QString::fromUtf8(e.what()));
-        return;
-    }
+    QList<QRect> screens;
+    for (const QScreen* s : QGuiApplication::screens())
+        screens << s->geometry();
+    // A place stored on a monitor that is gone comes back whole onto the nearest screen.
+    move(KeepOnScreens(QRect(::LoadPosition(area, width()), size()), screens));
     if (!FParamFile.isEmpty())
         return;
     if (!FCommandLine.isEmpty() && !FCommandLine.first().isEmpty()) {
