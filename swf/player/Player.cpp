@@ -58,6 +58,7 @@ struct Player::Impl {
     std::function<void(const QString&)> trace;
     player::StageFit lastFit;
     DisplayNode scene;
+    bool drawn = false; // scene holds what the last render drew
 
     void reset()
     {
@@ -67,6 +68,7 @@ struct Player::Impl {
         pendingMs = 0;
         lastFit = {};
         scene = DisplayNode{};
+        drawn = false;
     }
 
     std::optional<QPointF> toStage(QPointF device) const
@@ -252,10 +254,24 @@ void Player::render(QPainter& painter, const QRect& viewport)
             // Objects off the stage stay hidden: the bars show the background only.
             painter.setClipRect(fit.stageRect, Qt::IntersectClip);
             d->stage->buildScene(d->scene);
+            d->drawn = true;
             d->renderer->draw(painter, d->scene, fit.stageToDevice, d->quality != Quality::Low);
         }
     }
     painter.restore();
+}
+
+bool Player::pictureChanged() const
+{
+    if (!d->stage)
+        return false;
+    if (!d->drawn)
+        return true;
+    // The scene is the whole input of the renderer: an equal scene draws the same picture.
+    // Building it costs little next to drawing it.
+    DisplayNode now;
+    d->stage->buildScene(now);
+    return !(now == d->scene);
 }
 
 QImage Player::renderFrame(const QSize& size)

@@ -58,6 +58,9 @@ struct DisplayNode {
     // Sprites and buttons: their own display list (for a button, its current state),
     // sorted by depth, bottom first.
     std::vector<DisplayNode> children;
+
+    // Two trees that are equal draw the same picture.
+    bool operator==(const DisplayNode&) const = default;
 };
 
 } // namespace swf
