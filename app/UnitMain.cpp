@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegion>
 #include <QScreen>
 #include <QShowEvent>
 #include <QUrl>
@@ -178,11 +179,18 @@ TFrmMain::TFrmMain(const QStringList& commandLine)
     BtnOpen = makeButton("BtnOpen", "open", QRect(31, 6, 18, 16));
     BtnShouchang = makeButton("BtnShouchang", "favorite", QRect(53, 6, 16, 16));
     BtnExit = makeButton("BtnExit", "exit", QRect(72, 6, 16, 16));
+    // The round play button is part of the picture: a pictureless button over its circle.
+    BtnPlay = new TKvImgBtn(this);
+    BtnPlay->setObjectName(QStringLiteral("BtnPlay"));
+    BtnPlay->setGeometry(kPlayButtonBounds);
+    BtnPlay->setMask(QRegion(QRect(QPoint(0, 0), kPlayButtonBounds.size()), QRegion::Ellipse));
+    BtnPlay->setCursor(Qt::PointingHandCursor);
 
     CreateMenus();
     KvSkinForm1->SetPopupMenu(PopupMenu1);
-    for (TKvImgBtn* button : { BtnDownload, BtnOpen, BtnShouchang, BtnExit })
+    for (TKvImgBtn* button : { BtnDownload, BtnOpen, BtnShouchang, BtnExit, BtnPlay })
         button->SetPopupMenu(PopupMenu1);
+    connect(BtnPlay, &TKvImgBtn::OnClick, this, [this] { Guarded([this] { BtnPlayClick(); }); });
     connect(BtnDownload, &TKvImgBtn::OnClick, this, &TFrmMain::BtnDownloadClick);
     connect(BtnOpen, &TKvImgBtn::OnClick, this, &TFrmMain::BtnOpenClick);
     connect(BtnShouchang, &TKvImgBtn::OnClick, this, &TFrmMain::BtnShouchangClick);
@@ -321,6 +329,7 @@ void TFrmMain::InitHints()
     BtnOpen->setToolTip(QStringLiteral("Open Swf Files..."));
     BtnShouchang->setToolTip(QStringLiteral("Open Favorite Folder"));
     BtnExit->setToolTip(QStringLiteral("Close"));
+    BtnPlay->setToolTip(QStringLiteral("Play the playlist again (Open Swf Files... when there is none)"));
     KvSkinForm1->setToolTip(QStringLiteral("Drag and drop Flash files or folder hear. \nRight click to view menu."));
     SetFavoriteCaptions(FavoriteDir());
 }
@@ -433,6 +442,7 @@ void TFrmMain::ShowPlayer(const QStringList& paths)
     if (!player || paths.isEmpty())
         return;
     hide();
+    FPlaylist = paths;
     // Whatever the player does, the toolbar comes back: it is the only way to the program.
     struct ShowAgain {
         TFrmMain* toolbar;
@@ -503,6 +513,14 @@ void TFrmMain::BtnShouchangClick()
 {
     UpdateCommands();
     PopupMenuFavorite->popup(QCursor::pos());
+}
+
+void TFrmMain::BtnPlayClick()
+{
+    if (!FPlaylist.isEmpty() && FrmMainHooks().playFiles)
+        PlayFiles(FPlaylist);
+    else
+        OpenSwfFiles2Click();
 }
 
 void TFrmMain::BtnExitClick()

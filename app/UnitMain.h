@@ -52,6 +52,8 @@ class TFrmMain : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxDownloadFolders = 100;
+    // The round play button drawn in the toolbar's picture.
+    static constexpr QRect kPlayButtonBounds { 18, 33, 24, 24 };
 
     // `commandLine`: the program's parameters (without the program itself).
     explicit TFrmMain(const QStringList& commandLine = DefaultCommandLine());
@@ -64,6 +66,8 @@ public:
 
     // Paths the finder hands back.
     QStringList FFileList;
+    // The paths last handed to the player in this run: what the round play button plays.
+    QStringList FPlaylist;
     // The first command-line parameter, once the window has been shown with one.
     QString FParamFile;
 
@@ -73,6 +77,7 @@ public:
     TKvImgBtn* BtnOpen = nullptr;
     TKvImgBtn* BtnShouchang = nullptr;
     TKvImgBtn* BtnExit = nullptr;
+    TKvImgBtn* BtnPlay = nullptr;
     TImageList* LstImgMenu = nullptr;
     QTimer TimerParam;
 
@@ -109,6 +114,8 @@ public:
     void BtnOpenClick();
     void BtnShouchangClick();
     void BtnExitClick();
+    // The round play button: the playlist played last, else the open dialog.
+    void BtnPlayClick();
     void CaptureFlashfromWebpage1Click();
     void Openswffilesfrom1Click();
     void OpenSwfFiles2Click();

@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -485,6 +486,30 @@ TEST_F(ToolbarTest, RefusedFavoriteWriteIsReported)
     EXPECT_EQ(prompts.messages[0].text, "Unable to write to " + configPath);
     EXPECT_EQ(w.OpenFavoriteFolder2->text(), "Open Favorite Folder:");
     QDir().rmdir(configPath);
+}
+
+TEST_F(ToolbarTest, RoundPlayButtonPlaysTheLastPlaylistOrOpensTheDialog)
+{
+    installPlayer();
+    TFrmMain w(QStringList {});
+    w.show();
+    EXPECT_EQ(w.BtnPlay->geometry(), TFrmMain::kPlayButtonBounds);
+    EXPECT_FALSE(w.BtnPlay->toolTip().isEmpty());
+    // The circle of the picture, not its corners.
+    EXPECT_TRUE(w.BtnPlay->mask().contains(QPoint(12, 12)));
+    EXPECT_FALSE(w.BtnPlay->mask().contains(QPoint(1, 1)));
+
+    // Nothing played yet: the open dialog, and what it gives plays.
+    const QStringList chosen { "/m/b.swf", "/m/a.swf" };
+    prompts.fileChoices.push_back(chosen);
+    QTest::mouseClick(w.BtnPlay, Qt::LeftButton, {}, QPoint(12, 12));
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0], chosen);
+    // Now the same playlist again, without a dialog.
+    QTest::mouseClick(w.BtnPlay, Qt::LeftButton, {}, QPoint(12, 12));
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_EQ(played[1], chosen);
+    EXPECT_TRUE(prompts.fileChoices.empty());
 }
 
 TEST_F(ToolbarTest, OpenDialogFilesArePlayedInTheDialogsOrder)
