@@ -5,6 +5,7 @@
 #include "control/KvFullPicture.h"
 #include "control/cmpGFXListBox.h"
 #include "control/kvImgBtn.h"
+#include "shared/Prompts.h"
 #include "shared/Share.h"
 
 #include <QAction>
@@ -451,7 +452,12 @@ void TFrmPreviewFlash::BuildBottom()
     connect(BlkColor, &QComboBox::activated, this, [this](int index) {
         quint32 bgr = BlkColor->itemData(index).toUInt();
         if (index == BlkColor->count() - 1) {
-            const QColor chosen = QColorDialog::getColor(Qt::white, this, QStringLiteral("Flash background Color"));
+            QColorDialog dialog(Qt::white, this);
+            ShowOnlyCloseButton(&dialog);
+            dialog.setWindowTitle(QStringLiteral("Flash background Color"));
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            const QColor chosen = dialog.selectedColor();
             if (!chosen.isValid())
                 return;
             bgr = toBgr(chosen);

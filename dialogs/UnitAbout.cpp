@@ -1,6 +1,7 @@
 #include "dialogs/UnitAbout.h"
 
 #include "dialogs/UnitOption.h"
+#include "shared/Prompts.h"
 #include "shared/Share.h"
 
 #include <QEvent>
@@ -31,9 +32,9 @@ QString AboutSupportText()
 }
 
 TFrmAbout::TFrmAbout(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                  | Qt::WindowCloseButtonHint)
+    : QDialog(owner)
 {
+    ShowOnlyCloseButton(this);
     setObjectName(QStringLiteral("FrmAbout"));
     setWindowTitle(QStringLiteral("About"));
 
