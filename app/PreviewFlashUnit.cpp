@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
 #include <QKeyEvent>
@@ -112,7 +113,44 @@ public:
     }
 };
 
+// Fades a control while it is disabled, so that it plainly reads as out of use.
+class DisabledFade : public QObject {
+public:
+    explicit DisabledFade(QWidget* control)
+        : QObject(control)
+        , m_control(control)
+    {
+        control->installEventFilter(this);
+        apply();
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        if (m_control->isEnabled()) {
+            m_control->setGraphicsEffect(nullptr);
+        } else if (!m_control->graphicsEffect()) {
+            auto* fade = new QGraphicsOpacityEffect(m_control);
+            fade->setOpacity(0.35);
+            m_control->setGraphicsEffect(fade);
+        }
+    }
+    QWidget* m_control;
+};
+
 } // namespace
+
+void FadeWhileDisabled(QWidget* control)
+{
+    if (control)
+        new DisabledFade(control);
+}
 
 void TElidedLabel::setText(const QString& text)
 {
@@ -413,6 +451,9 @@ void TFrmPreviewFlash::BuildBottom()
     // Sound comes with the engine's audio output; until then the volume controls rest.
     BtnSoundOpen->setEnabled(false);
     RzTrackBarSound->setEnabled(false);
+    // Resting at full, faded: a bar at zero would read as "muted".
+    RzTrackBarSound->setValue(RzTrackBarSound->maximum());
+    FadeWhileDisabled(RzTrackBarSound);
 
     BlkColor = new QComboBox(pnlBtm);
     BlkColor->setGeometry(324, 42, 112, 22);

@@ -52,6 +52,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// Fades `control` while it is disabled (and shows it plainly again once enabled).
+void FadeWhileDisabled(QWidget* control);
+
 // Opens the player on `paths` (the toolbar's PlayFiles): fills it, shows it modally and
 // frees it; `toolbar` is shown again as the player goes.
 void ShowPlayer(const QStringList& paths, QWidget* toolbar);

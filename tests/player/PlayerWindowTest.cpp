@@ -232,6 +232,12 @@ TEST_F(PlayerWindowTest, DisabledVolumeControlsLookDisabled)
     ASSERT_FALSE(form->BtnSoundOpen->isEnabled());
     QTest::mouseMove(form->BtnSoundOpen);
     EXPECT_FALSE(form->BtnSoundOpen->MouseInside()) << "no hover highlight";
+    EXPECT_FALSE(form->RzTrackBarSound->isEnabled());
+    EXPECT_NE(form->RzTrackBarSound->graphicsEffect(), nullptr) << "the bar is faded";
+    EXPECT_EQ(form->RzTrackBarSound->value(), form->RzTrackBarSound->maximum()) << "not at zero, which reads as muted";
+    form->RzTrackBarSound->setEnabled(true);
+    EXPECT_EQ(form->RzTrackBarSound->graphicsEffect(), nullptr) << "enabled, it shows plainly";
+    form->RzTrackBarSound->setEnabled(false);
     const QImage shown = form->BtnSoundOpen->grab().toImage();
     const QImage idle = form->BtnSoundOpen->PicIdle().toImage().convertToFormat(shown.format());
     EXPECT_NE(shown, idle) << "not the enabled picture";
