@@ -59,7 +59,9 @@ struct DisplayNode {
     // sorted by depth, bottom first.
     std::vector<DisplayNode> children;
 
-    // Two trees that are equal draw the same picture.
+    // Two trees that are equal draw the same picture: the player redraws only when the tree
+    // changed. Whatever else a picture comes to depend on (pixels a script paints into a
+    // bitmap, a decoded video frame) must therefore show in the tree too, say as a counter.
     bool operator==(const DisplayNode&) const = default;
 };
 
