@@ -1,6 +1,7 @@
 #pragma once
 // The binding to the dialog library libCorvane.so: its dialogs are shown by export name.
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -11,10 +12,16 @@ QString DialogLibraryFileName();
 void SetDllOwnerWindow(QWidget* window);
 QWidget* DllOwnerWindow();
 
-// Shows one dialog of the library (GetInstallPath() + libCorvane.so) modally and returns
-// when it is closed. A missing file, a library that does not load or a missing export
-// does nothing, silently. The library is loaded once and never unloaded.
+// Where the dialog library is looked for, in this order: the install folder, then the
+// program's own folder (when it is another).
+QStringList DialogLibraryCandidates();
+
+// Shows one dialog of the library modally and returns when it is closed. The first of the
+// candidates that exists and loads is used; when none does, or the library lacks the export,
+// an error box names the files looked for. The library is loaded once and never unloaded.
 void ShowDllForm(const QString& exportName);
+// ShowDllForm over the given library paths, tried in order.
+void ShowDllFormFrom(const QStringList& candidates, const QString& exportName);
 
 // How many times a library file was actually loaded in this process (for the tests).
 int DllLoadCount();

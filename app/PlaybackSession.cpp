@@ -18,6 +18,9 @@ PlaybackSession::PlaybackSession(Playlist& playlist, MovieControl& control, QObj
     m_endTimer.setSingleShot(true);
     m_endTimer.setInterval(kEndTimerMilliseconds);
     connect(&m_endTimer, &QTimer::timeout, this, &PlaybackSession::EndOfMovie);
+    m_skipTimer.setSingleShot(true);
+    m_skipTimer.setInterval(kUnplayableMilliseconds);
+    connect(&m_skipTimer, &QTimer::timeout, this, &PlaybackSession::EndOfMovie);
     m_playlist.setPlayCallback([this](const QString& path) { PlayFile(path); });
 }
 
@@ -39,27 +42,59 @@ QString PlaybackSession::TimeCaption(int frame, int frameCount, int frameRate)
     return FormatDuration(elapsed) + QLatin1Char('/') + FormatDuration(total);
 }
 
+QString PlaybackSession::UnplayableReason(const QString& fullPath, const QString& readerError)
+{
+    if (!readerError.isEmpty())
+        return readerError;
+    return QStringLiteral("Not a Flash movie: ") + fullPath.mid(fullPath.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 void PlaybackSession::PlayFile(const QString& fullPath)
 {
     FCurrentFile = fullPath;
+    m_endTimer.stop();
+    m_skipTimer.stop();
     SwfHeaderTexts read = m_header;
+    QString readerError;
     try {
         ReadSwfHeader(fullPath, read.version, read.fileLength, read.width, read.height, read.frameRate,
                       read.frameCount);
         m_header = read;
         MovieFrameRate = WholeFrameRate(m_header.frameRate);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // What was assigned before the error stays, as the header reader leaves it.
         m_header = read;
         MovieFrameRate = kFallbackFrameRate;
+        readerError = QString::fromUtf8(e.what());
     }
     m_control.setMovie(FCurrentFile);
+    m_playable = m_control.movieLoaded();
+    emit fileCaptionChanged(QString(10, QLatin1Char(' ')) + FCurrentFile);
+    emit timeCaptionChanged(QString());
+    if (!m_playable) {
+        // Nothing plays: the reason stands on the stage, and the list goes on as at the end
+        // of a movie, unless every entry has failed since the last one that played.
+        MovieFramePos = 0;
+        MovieFrameCount = 0;
+        m_stageMessage = UnplayableReason(fullPath, readerError);
+        emit stageMessageChanged(m_stageMessage);
+        emit playButtonVisibleChanged(true);
+        emit seekBarChanged(0, 0);
+        ++m_unplayableInARow;
+        if (m_unplayableInARow < m_playlist.count())
+            m_skipTimer.start();
+        return;
+    }
+    m_unplayableInARow = 0;
+    if (!m_stageMessage.isEmpty()) {
+        m_stageMessage.clear();
+        emit stageMessageChanged(m_stageMessage);
+    }
     m_control.play();
     m_control.zoom(100);
     emit playButtonVisibleChanged(false);
     MovieFramePos = m_control.currentFrame();
     MovieFrameCount = m_control.totalFrames();
-    emit fileCaptionChanged(QString(10, QLatin1Char(' ')) + FCurrentFile);
 }
 
 void PlaybackSession::PlayFirst()
@@ -79,15 +114,16 @@ void PlaybackSession::Shutdown()
     m_positionPolling = false;
     m_poll.stop();
     m_endTimer.stop();
+    m_skipTimer.stop();
 }
 
 void PlaybackSession::UpdatePosition()
 {
+    if (!m_playable)
+        return; // the skip timer moves on; there is no position to show
     const int frame = m_control.currentFrame();
     emit seekBarChanged(MovieFrameCount, frame);
-    const QString caption = TimeCaption(frame, MovieFrameCount, MovieFrameRate);
-    if (!caption.isEmpty())
-        emit timeCaptionChanged(caption);
+    emit timeCaptionChanged(TimeCaption(frame, MovieFrameCount, MovieFrameRate));
     MovieFramePos = frame;
     if (Playlist::IsNearEnd(frame, MovieFrameCount)) {
         if (!m_endTimer.isActive())
@@ -100,12 +136,15 @@ void PlaybackSession::UpdatePosition()
 void PlaybackSession::EndOfMovie()
 {
     m_endTimer.stop();
+    m_skipTimer.stop();
     m_playlist.SelectNextItem();
     m_playlist.PlayItem(m_playlist.currentIndex());
 }
 
 void PlaybackSession::BtnplayClick()
 {
+    if (!m_playable)
+        return;
     m_control.play();
     emit playButtonVisibleChanged(false);
 }
@@ -130,7 +169,11 @@ void PlaybackSession::SeekPressed()
 
 void PlaybackSession::SeekReleased(int frame)
 {
+    m_positionPolling = true;
+    if (!m_playable)
+        return;
     m_control.gotoFrame(frame);
     m_control.play();
-    m_positionPolling = true;
+    // Seeking plays from the new place, also after Pause or Stop: the button says so.
+    emit playButtonVisibleChanged(false);
 }

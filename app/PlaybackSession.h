@@ -20,6 +20,8 @@ public:
     virtual void gotoFrame(int frame) = 0;
     virtual int currentFrame() = 0;
     virtual int totalFrames() = 0;
+    // Whether the last movie written loaded (a control that cannot tell says yes).
+    virtual bool movieLoaded() { return true; }
 };
 
 // The six header texts of the entry played last; kept when a header cannot be read.
@@ -33,6 +35,8 @@ public:
     static constexpr int kPollMilliseconds = 100;
     static constexpr int kEndTimerMilliseconds = 10;
     static constexpr int kFallbackFrameRate = 12;
+    // How long the reason a movie cannot be played shows before the list moves on.
+    static constexpr int kUnplayableMilliseconds = 2500;
 
     PlaybackSession(Playlist& playlist, MovieControl& control, QObject* parent = nullptr);
 
@@ -44,10 +48,14 @@ public:
     static QString TimeCaption(int frame, int frameCount, int frameRate);
 
     // The window's half of playing an entry: header, load, play, fit, counters, file name.
+    // A file that does not load shows its reason on the stage (stageMessageChanged) and the
+    // list moves on by the play order after kUnplayableMilliseconds, unless no entry of the
+    // list has played since the last good one.
     void PlayFile(const QString& fullPath);
+    // "Not a Flash movie: NAME", or the header reader's reason when it gave one.
+    static QString UnplayableReason(const QString& fullPath, const QString& readerError);
 
     // First showing, first step: choose the first entry by the play order and play it.
-    // Throws EConvertError (play order) like SelectNextItem.
     void PlayFirst();
     // Starts the 100 ms position poll.
     void StartPoll();
@@ -69,6 +77,10 @@ public:
     void SetPositionPolling(bool on) { m_positionPolling = on; }
     bool PollRunning() const { return m_poll.isActive(); }
     bool EndTimerArmed() const { return m_endTimer.isActive(); }
+    bool SkipTimerArmed() const { return m_skipTimer.isActive(); }
+    // False while the current file could not be played.
+    bool MoviePlayable() const { return m_playable; }
+    const QString& StageMessage() const { return m_stageMessage; }
 
     const QString& CurrentFile() const { return FCurrentFile; }
     const SwfHeaderTexts& Header() const { return m_header; }
@@ -83,12 +95,18 @@ signals:
     void seekBarChanged(int maximum, int position);
     void timeCaptionChanged(const QString& caption);
     void fileCaptionChanged(const QString& caption);
+    // A text for the stage instead of the movie (why it cannot be played); empty: none.
+    void stageMessageChanged(const QString& message);
 
 private:
     Playlist& m_playlist;
     MovieControl& m_control;
     QTimer m_poll;
     QTimer m_endTimer;
+    QTimer m_skipTimer;
+    bool m_playable = true;
+    int m_unplayableInARow = 0;
+    QString m_stageMessage;
     bool m_positionPolling = true;
     QString FCurrentFile;
     SwfHeaderTexts m_header;

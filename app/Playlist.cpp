@@ -135,8 +135,6 @@ void Playlist::SelectNextItem()
         if (FCurrentIndex == -1)
             FCurrentIndex = 0;
         break;
-    default:
-        break;
     }
 }
 
@@ -176,6 +174,10 @@ void Playlist::PlayHighlighted()
 
 bool Playlist::IsNearEnd(int currentFrame, int totalFrames)
 {
+    // Stills and short movies whose life is in their sprites or scripts would be over at
+    // the first poll: they stay until the user moves on.
+    if (totalFrames <= kShortMovieFrames)
+        return false;
     return static_cast<qint64>(currentFrame) > static_cast<qint64>(totalFrames) - 10;
 }
 
@@ -189,7 +191,13 @@ bool Playlist::StoreOrder(int order)
 
 int Playlist::StoredOrder()
 {
-    return StrToInt(ReadConfig(kSection, kOrderKey));
+    // A fresh or damaged settings file plays in sequence rather than stopping the player.
+    const QString stored = ReadConfig(kSection, kOrderKey).trimmed();
+    if (stored == QLatin1String("1"))
+        return Random;
+    if (stored == QLatin1String("2"))
+        return LoopOne;
+    return Sequential;
 }
 
 QString Playlist::countCaption() const

@@ -57,7 +57,6 @@ public:
     // An empty list only resets the current index to −1.
     void PlayItem(int index);
     // Chooses the entry that follows the end of a movie by the stored play order.
-    // Throws EConvertError when the stored order is missing or not a number.
     void SelectNextItem();
     void Next();
     void Previous();
@@ -65,13 +64,17 @@ public:
     void Last();
     // Plays the highlighted entry (double click); nothing for an empty list.
     void PlayHighlighted();
-    // The end of the movie for the frame poll: current frame F (from 0) of T frames.
+    // Movies of this many frames or fewer never end by the frame poll.
+    static constexpr int kShortMovieFrames = 10;
+    // The end of the movie for the frame poll: current frame F (from 0) of T frames, within
+    // the last nine frames. Never for a movie of kShortMovieFrames or fewer.
     static bool IsNearEnd(int currentFrame, int totalFrames);
 
     // ---- Play order ----
     // Stores 0, 1 or 2 as the play order; any other value stores nothing. Returns whether it stored.
     static bool StoreOrder(int order);
-    // The stored play order; throws EConvertError when missing or not a number.
+    // The stored play order: "1" random, "2" loop one file; anything else (absent, damaged,
+    // out of range) is sequential.
     static int StoredOrder();
 
     // "Play Flash Files:  N"

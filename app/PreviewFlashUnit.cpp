@@ -21,10 +21,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QShortcut>
 #include <QSlider>
@@ -94,12 +97,92 @@ public:
     void gotoFrame(int frame) override { m_flash->GotoFrame(frame); }
     int currentFrame() override { return m_flash->CurrentFrame(); }
     int totalFrames() override { return m_flash->TotalFrames(); }
+    bool movieLoaded() override { return m_flash->ReadyState() == 4; }
 
 private:
     TShockwaveFlash* m_flash;
 };
 
+// A click on the seek bar's track puts the position there, as media players do, instead of
+// stepping a page towards it.
+class SeekBarStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == QStyle::SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        if (hint == QStyle::SH_Slider_PageSetButtons)
+            return Qt::NoButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Fades a control while it is disabled, so that it plainly reads as out of use.
+class DisabledFade : public QObject {
+public:
+    explicit DisabledFade(QWidget* control)
+        : QObject(control)
+        , m_control(control)
+    {
+        control->installEventFilter(this);
+        apply();
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        if (m_control->isEnabled()) {
+            m_control->setGraphicsEffect(nullptr);
+        } else if (!m_control->graphicsEffect()) {
+            auto* fade = new QGraphicsOpacityEffect(m_control);
+            fade->setOpacity(0.35);
+            m_control->setGraphicsEffect(fade);
+        }
+    }
+    QWidget* m_control;
+};
+
 } // namespace
+
+void FadeWhileDisabled(QWidget* control)
+{
+    if (control)
+        new DisabledFade(control);
+}
+
+void TElidedLabel::setText(const QString& text)
+{
+    QLabel::setText(text);
+    const QString full = text.trimmed();
+    setToolTip(full);
+    update();
+}
+
+QSize TElidedLabel::minimumSizeHint() const
+{
+    // The text is cut to fit, so it never widens the window.
+    return QSize(0, QLabel::minimumSizeHint().height());
+}
+
+QString TElidedLabel::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+}
+
+void TElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shownText(),
+                          foregroundRole());
+}
 
 PlayerMovie CreateFlashMovie(QWidget* parent)
 {
@@ -166,6 +249,15 @@ TFrmPreviewFlash::TFrmPreviewFlash(const PlayerMovieFactory& createMovie, QWidge
     m_movie = createMovie(PnlFlash);
     FFlash = m_movie.widget;
     FFlash->setParent(PnlFlash);
+    // Why a file cannot be played stands where its picture would.
+    LblStageMessage = new QLabel(PnlFlash);
+    LblStageMessage->setObjectName(QStringLiteral("LblStageMessage"));
+    LblStageMessage->setAlignment(Qt::AlignCenter);
+    LblStageMessage->setWordWrap(true);
+    LblStageMessage->setMargin(12);
+    LblStageMessage->setStyleSheet(QStringLiteral("color: white; background: black;"));
+    LblStageMessage->setAttribute(Qt::WA_TransparentForMouseEvents);
+    LblStageMessage->hide();
     FFlash->SetPopupMenu(PopupMenuFlash);
     connect(FFlash, &TMyFlash::OnFullScreenRequest, this, [this] {
         if (!FFullScreen)
@@ -185,11 +277,18 @@ TFrmPreviewFlash::TFrmPreviewFlash(const PlayerMovieFactory& createMovie, QWidge
         RzTrackBarSwf->setValue(position);
     });
     connect(m_playback.get(), &PlaybackSession::timeCaptionChanged, PnlPostion, &QLabel::setText);
-    connect(m_playback.get(), &PlaybackSession::fileCaptionChanged, LblFileName, &QLabel::setText);
+    connect(m_playback.get(), &PlaybackSession::fileCaptionChanged, LblFileName, &TElidedLabel::setText);
+    connect(m_playback.get(), &PlaybackSession::stageMessageChanged, this, [this](const QString& message) {
+        LblStageMessage->setText(message);
+        LblStageMessage->setVisible(!message.isEmpty());
+        LblStageMessage->raise();
+    });
     // Every entry played goes through the playlist; the list box follows its marks.
     m_playlist.setPlayCallback([this](const QString& path) {
         m_playback->PlayFile(path);
         SyncListBox();
+        // Games answer the keys at once, without a click on the movie first.
+        FocusMovie();
     });
     LblFileName->setText(QString(9, QLatin1Char(' ')));
 }
@@ -366,6 +465,7 @@ void TFrmPreviewFlash::BuildMiddle()
     kvListBox1->setObjectName(QStringLiteral("kvListBox1"));
     kvListBox1->SetImageList(ImageList1);
     kvListBox1->SetItemHeight(20);
+    kvListBox1->setTextElideMode(Qt::ElideMiddle);
     QPalette listPalette = kvListBox1->palette();
     listPalette.setColor(QPalette::Base, kListBlue);
     listPalette.setColor(QPalette::Text, Qt::white);
@@ -402,7 +502,7 @@ void TFrmPreviewFlash::BuildBottom()
     picture1->setFixedHeight(19);
     auto* fileRow = new QHBoxLayout(picture1);
     fileRow->setContentsMargins(0, 0, 0, 0);
-    LblFileName = new QLabel(picture1);
+    LblFileName = new TElidedLabel(picture1);
     LblFileName->setStyleSheet(QStringLiteral("color: yellow; background: transparent;"));
     auto* image1 = new QLabel(LblFileName);
     image1->setPixmap(art(QStringLiteral("product-16.png")));
@@ -421,6 +521,9 @@ void TFrmPreviewFlash::BuildBottom()
     RzTrackBarSwf->setObjectName(QStringLiteral("RzTrackBarSwf"));
     RzTrackBarSwf->setMaximum(0);
     RzTrackBarSwf->setTracking(false);
+    auto* seekStyle = new SeekBarStyle();
+    seekStyle->setParent(RzTrackBarSwf);
+    RzTrackBarSwf->setStyle(seekStyle);
     auto* btmLayout = new QVBoxLayout(pnlBtm);
     btmLayout->setContentsMargins(8, 0, 8, 0);
     btmLayout->addWidget(RzTrackBarSwf);
@@ -455,6 +558,9 @@ void TFrmPreviewFlash::BuildBottom()
     ComBoxOrder->addItems({ QStringLiteral("Play order Sequential"), QStringLiteral("Play order random"),
                             QStringLiteral("Loop play a flash file") });
     ComBoxOrder->setCurrentIndex(-1);
+    // The longest order must show whole, whatever the font.
+    ComBoxOrder->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ComBoxOrder->resize(qMax(144, ComBoxOrder->sizeHint().width()), qMax(22, ComBoxOrder->sizeHint().height()));
 
     auto* picture3 = new TKvFullPicture(PnlBottom);
     picture3->SetKvLoadPicture(art(QStringLiteral("panel/strip10.png")));
@@ -480,7 +586,12 @@ void TFrmPreviewFlash::BuildBottom()
     connect(BlkColor, &QComboBox::activated, this, [this](int index) {
         quint32 bgr = BlkColor->itemData(index).toUInt();
         if (index == BlkColor->count() - 1) {
-            const QColor chosen = QColorDialog::getColor(Qt::white, this, QStringLiteral("Flash background Color"));
+            QColorDialog dialog(Qt::white, this);
+            ShowOnlyCloseButton(&dialog);
+            dialog.setWindowTitle(QStringLiteral("Flash background Color"));
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            const QColor chosen = dialog.selectedColor();
             if (!chosen.isValid())
                 return;
             bgr = toBgr(chosen);
@@ -665,6 +776,7 @@ void TFrmPreviewFlash::SyncListBox()
     for (int i = 0; i < m_playlist.count(); ++i) {
         const Playlist::Entry& e = m_playlist.entry(i);
         kvListBox1->item(i)->setText(e.name);
+        kvListBox1->item(i)->setToolTip(e.name);
         kvListBox1->SetImageIndex(i, e.picture);
         if (kvListBox1->State(i) != e.check)
             kvListBox1->SetState(i, e.check);
@@ -741,21 +853,25 @@ void TFrmPreviewFlash::SetFullScreen(bool on)
         TimerPnl.start();
     else
         TimerPnl.stop();
+    FocusMovie();
 }
 
 void TFrmPreviewFlash::TimerPnlTimer()
 {
     TimerPnl.stop();
     const QScreen* screen = this->screen();
-    ShowPanelsForCursor(QCursor::pos(), screen ? screen->geometry().size() : QSize());
+    ShowPanelsForCursor(QCursor::pos(), screen ? screen->geometry() : QRect());
     if (FFullScreen)
         TimerPnl.start();
 }
 
-void TFrmPreviewFlash::ShowPanelsForCursor(const QPoint& cursor, const QSize& screen)
+void TFrmPreviewFlash::ShowPanelsForCursor(const QPoint& cursor, const QRect& screen)
 {
-    PnlBottom->setVisible(cursor.y() > screen.height() - 110);
-    PnlRight->setVisible(cursor.x() > screen.width() - 185);
+    // The screen the player is on, wherever it stands in the desktop (a second monitor).
+    const int bottom = screen.y() + screen.height();
+    const int right = screen.x() + screen.width();
+    PnlBottom->setVisible(cursor.y() > bottom - 110);
+    PnlRight->setVisible(cursor.x() > right - 185);
 }
 
 void TFrmPreviewFlash::changeEvent(QEvent* event)
@@ -790,8 +906,16 @@ void TFrmPreviewFlash::PnlFlashResize()
     if (!FFlash)
         return;
     FFlash->setGeometry(PnlFlash->rect());
+    LblStageMessage->setGeometry(PnlFlash->rect());
     m_movie.control->zoom(100);
+    FocusMovie();
     FFlash->update();
+}
+
+void TFrmPreviewFlash::FocusMovie()
+{
+    if (FFlash && FFlash->isVisible())
+        FFlash->setFocus(Qt::OtherFocusReason);
 }
 
 bool TFrmPreviewFlash::eventFilter(QObject* watched, QEvent* event)

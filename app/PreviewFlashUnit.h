@@ -6,6 +6,7 @@
 #include "app/unitVolume.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
@@ -14,7 +15,6 @@
 
 class QAction;
 class QComboBox;
-class QLabel;
 class QMenu;
 class QSlider;
 class QSplitter;
@@ -38,6 +38,24 @@ using PlayerMovieFactory = std::function<PlayerMovie(QWidget* parent)>;
 
 // The player's movie area on the engine: a TMyFlash with the control's operations.
 PlayerMovie CreateFlashMovie(QWidget* parent);
+
+// A one-line label whose text, when too long for it, is cut in the middle; the whole text is
+// its tooltip. text() stays the whole text.
+class TElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    void setText(const QString& text);
+    QSize minimumSizeHint() const override;
+    // The text as drawn.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Fades `control` while it is disabled (and shows it plainly again once enabled).
+void FadeWhileDisabled(QWidget* control);
 
 // Opens the player on `paths` (the toolbar's PlayFiles): fills it, shows it modally and
 // frees it; `toolbar` is shown again as the player goes.
@@ -74,8 +92,9 @@ public:
     void ShowStoredOrder();
     void UpdateFileCount();
     void TimerPnlTimer();
-    // In full screen the bottom and right panels show while the cursor is near those edges.
-    void ShowPanelsForCursor(const QPoint& cursor, const QSize& screen);
+    // In full screen the bottom and right panels show while the cursor is near those edges
+    // of `screen` (the geometry of the screen the player is on).
+    void ShowPanelsForCursor(const QPoint& cursor, const QRect& screen);
 
     // ---- Capture and wallpaper ----
     // The control's current picture, at its size, into "temp.bmp" in the temporary folder.
@@ -97,7 +116,9 @@ public:
     QLabel* LblProperties = nullptr;
     TkvListBox* kvListBox1 = nullptr;
     QWidget* PnlBottom = nullptr;
-    QLabel* LblFileName = nullptr;
+    TElidedLabel* LblFileName = nullptr;
+    // Why the current file cannot be played, over the stage; hidden while a movie plays.
+    QLabel* LblStageMessage = nullptr;
     QLabel* PnlPostion = nullptr;
     QSlider* RzTrackBarSwf = nullptr;
     TKvImgBtn* BtnPause = nullptr;
@@ -145,6 +166,7 @@ private:
     void ApplyOrderChecks(int order);
     TKvImgBtn* MakeButton(QWidget* parent, const QString& art, int x, int y);
     void PnlFlashResize();
+    void FocusMovie();
     void RunGuarded(const std::function<void()>& step);
     void EscapePressed();
 

@@ -22,14 +22,18 @@ void GetSwfFiles(const QString& folder, QStringList& list)
     if (folder.isEmpty())
         return;
     const QString prefix = AddBackslash(folder);
-    // No sorting: the order is the one the file system lists.
+    QStringList names;
     QDirIterator it(prefix, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
         const QString name = it.fileName();
         if (HasSwfExtension(name))
-            list << prefix + name;
+            names << name;
     }
+    // The file system's own order is arbitrary; people expect their file manager's.
+    SortNatural(names);
+    for (const QString& name : names)
+        list << prefix + name;
 }
 
 QStringList CollectDroppedSwfFiles(const QStringList& droppedPaths)

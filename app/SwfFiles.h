@@ -9,7 +9,7 @@ QString ExtractFileExt(const QString& path);
 bool HasSwfExtension(const QString& path);
 
 // Appends the full paths of the .swf files directly inside `folder` (extension in any letter
-// case, hidden files included, in the order the file system lists them) to `list`.
+// case, hidden files included, in case-insensitive natural order of their names) to `list`.
 // A folder that does not exist adds nothing.
 void GetSwfFiles(const QString& folder, QStringList& list);
 

@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegion>
 #include <QScreen>
 #include <QShowEvent>
 #include <QUrl>
@@ -41,11 +42,53 @@ QPoint DefaultToolbarPosition(const QRect& screen, int windowWidth)
 
 QPoint LoadPosition(const QRect& screen, int windowWidth)
 {
-    const QString left = ReadConfig(QStringLiteral("App"), QStringLiteral("Left"));
-    if (left.isEmpty())
+    // A place that is absent or not a pair of numbers (a damaged file) is the default one.
+    bool leftOk = false;
+    bool topOk = false;
+    const int x = ReadConfig(QStringLiteral("App"), QStringLiteral("Left")).trimmed().toInt(&leftOk, 10);
+    if (!leftOk)
         return DefaultToolbarPosition(screen, windowWidth);
-    const int x = StrToInt(left);
-    const int y = StrToInt(ReadConfig(QStringLiteral("App"), QStringLiteral("Top")));
+    const int y = ReadConfig(QStringLiteral("App"), QStringLiteral("Top")).trimmed().toInt(&topOk, 10);
+    if (!topOk)
+        return DefaultToolbarPosition(screen, windowWidth);
+    return QPoint(x, y);
+}
+
+QPoint KeepOnScreens(const QRect& window, const QList<QRect>& screens)
+{
+    if (screens.isEmpty() || window.isEmpty())
+        return window.topLeft();
+    for (const QRect& screen : screens) {
+        if (screen.contains(window))
+            return window.topLeft();
+    }
+    // The screen that shows most of the window, else the one nearest to its centre.
+    const QRect* best = nullptr;
+    qint64 bestArea = 0;
+    for (const QRect& screen : screens) {
+        const QRect common = screen.intersected(window);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (!common.isEmpty() && area > bestArea) {
+            bestArea = area;
+            best = &screen;
+        }
+    }
+    if (!best) {
+        const QPoint centre = window.center();
+        qint64 bestDistance = 0;
+        for (const QRect& screen : screens) {
+            const qint64 dx = std::max<qint64>({ qint64(screen.left()) - centre.x(), 0, qint64(centre.x()) - screen.right() });
+            const qint64 dy = std::max<qint64>({ qint64(screen.top()) - centre.y(), 0, qint64(centre.y()) - screen.bottom() });
+            const qint64 distance = dx * dx + dy * dy;
+            if (!best || distance < bestDistance) {
+                bestDistance = distance;
+                best = &screen;
+            }
+        }
+    }
+    // Fully inside; a window larger than the screen keeps its top-left corner on it.
+    const int x = std::max(best->left(), std::min(window.left(), best->left() + best->width() - window.width()));
+    const int y = std::max(best->top(), std::min(window.top(), best->top() + best->height() - window.height()));
     return QPoint(x, y);
 }
 
@@ -53,11 +96,10 @@ QStringList LoadDownloadFolders()
 {
     QStringList folders;
     const QString section = QStringLiteral("Finished");
-    const QString number = ReadConfig(section, QStringLiteral("Number"));
-    if (number.isEmpty())
-        return folders;
-    // A damaged count must not have the toolbar read the settings file for ever.
-    const int count = std::min(StrToInt(number), TFrmMain::kMaxDownloadFolders);
+    // Absent or damaged: no recent folders. A huge count must not have the toolbar read the
+    // settings file for ever.
+    const int count = std::min(StrToIntDef(ReadConfig(section, QStringLiteral("Number")), 0),
+                               TFrmMain::kMaxDownloadFolders);
     for (int i = 0; i < count; ++i) {
         const QString folder = ReadConfig(section, QStringLiteral("Item%1").arg(i));
         if (!folder.isEmpty())
@@ -137,11 +179,18 @@ TFrmMain::TFrmMain(const QStringList& commandLine)
     BtnOpen = makeButton("BtnOpen", "open", QRect(31, 6, 18, 16));
     BtnShouchang = makeButton("BtnShouchang", "favorite", QRect(53, 6, 16, 16));
     BtnExit = makeButton("BtnExit", "exit", QRect(72, 6, 16, 16));
+    // The round play button is part of the picture: a pictureless button over its circle.
+    BtnPlay = new TKvImgBtn(this);
+    BtnPlay->setObjectName(QStringLiteral("BtnPlay"));
+    BtnPlay->setGeometry(kPlayButtonBounds);
+    BtnPlay->setMask(QRegion(QRect(QPoint(0, 0), kPlayButtonBounds.size()), QRegion::Ellipse));
+    BtnPlay->setCursor(Qt::PointingHandCursor);
 
     CreateMenus();
     KvSkinForm1->SetPopupMenu(PopupMenu1);
-    for (TKvImgBtn* button : { BtnDownload, BtnOpen, BtnShouchang, BtnExit })
+    for (TKvImgBtn* button : { BtnDownload, BtnOpen, BtnShouchang, BtnExit, BtnPlay })
         button->SetPopupMenu(PopupMenu1);
+    connect(BtnPlay, &TKvImgBtn::OnClick, this, [this] { Guarded([this] { BtnPlayClick(); }); });
     connect(BtnDownload, &TKvImgBtn::OnClick, this, &TFrmMain::BtnDownloadClick);
     connect(BtnOpen, &TKvImgBtn::OnClick, this, &TFrmMain::BtnOpenClick);
     connect(BtnShouchang, &TKvImgBtn::OnClick, this, &TFrmMain::BtnShouchangClick);
@@ -280,6 +329,7 @@ void TFrmMain::InitHints()
     BtnOpen->setToolTip(QStringLiteral("Open Swf Files..."));
     BtnShouchang->setToolTip(QStringLiteral("Open Favorite Folder"));
     BtnExit->setToolTip(QStringLiteral("Close"));
+    BtnPlay->setToolTip(QStringLiteral("Play the playlist again (Open Swf Files... when there is none)"));
     KvSkinForm1->setToolTip(QStringLiteral("Drag and drop Flash files or folder hear. \nRight click to view menu."));
     SetFavoriteCaptions(FavoriteDir());
 }
@@ -347,13 +397,11 @@ void TFrmMain::FormShow()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    try {
-        move(::LoadPosition(area, width()));
-    } catch (const std::exception& e) {
-        // A stored place that is not a number: said, and the rest of this showing skipped.
-        prompts().message(this, Prompts::Icon::Error, AppTitle(), QString::fromUtf8(e.what()));
-        return;
-    }
+    QList<QRect> screens;
+    for (const QScreen* s : QGuiApplication::screens())
+        screens << s->geometry();
+    // A place stored on a monitor that is gone comes back whole onto the nearest screen.
+    move(KeepOnScreens(QRect(::LoadPosition(area, width()), size()), screens));
     if (!FParamFile.isEmpty())
         return;
     if (!FCommandLine.isEmpty() && !FCommandLine.first().isEmpty()) {
@@ -394,6 +442,7 @@ void TFrmMain::ShowPlayer(const QStringList& paths)
     if (!player || paths.isEmpty())
         return;
     hide();
+    FPlaylist = paths;
     // Whatever the player does, the toolbar comes back: it is the only way to the program.
     struct ShowAgain {
         TFrmMain* toolbar;
@@ -464,6 +513,14 @@ void TFrmMain::BtnShouchangClick()
 {
     UpdateCommands();
     PopupMenuFavorite->popup(QCursor::pos());
+}
+
+void TFrmMain::BtnPlayClick()
+{
+    if (!FPlaylist.isEmpty() && FrmMainHooks().playFiles)
+        PlayFiles(FPlaylist);
+    else
+        OpenSwfFiles2Click();
 }
 
 void TFrmMain::BtnExitClick()

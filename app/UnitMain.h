@@ -1,6 +1,7 @@
 #pragma once
 // The toolbar: the program's main window, a small picture-shaped window that stays on top,
 // with four image buttons and the menus from which everything else is opened.
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -34,11 +35,13 @@ TFrmMainHooks& FrmMainHooks();
 
 // 30 pixels from the top and from the right edge of `screen`.
 QPoint DefaultToolbarPosition(const QRect& screen, int windowWidth);
-// The stored place ("App"/"Left", "App"/"Top"), else the default one. Throws EConvertError
-// when a stored value is not a number.
+// The stored place ("App"/"Left", "App"/"Top"), else (absent or not numbers) the default one.
 QPoint LoadPosition(const QRect& screen, int windowWidth);
-// The recent save folders ("Finished"/"Number", "Item0"…), empty values skipped. Throws
-// EConvertError when the number is not a number.
+// Where `window` goes so that it lies fully on a screen: unchanged when it does already,
+// else moved onto the screen that shows most of it or, when none does, the nearest one.
+QPoint KeepOnScreens(const QRect& window, const QList<QRect>& screens);
+// The recent save folders ("Finished"/"Number", "Item0"…), empty values skipped; none when
+// the number is absent or damaged.
 QStringList LoadDownloadFolders();
 // The files to play for the command-line parameter: the parameter itself when it names a
 // .swf file (in any letter case), else the .swf files of that folder. The path keeps its
@@ -49,6 +52,8 @@ class TFrmMain : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxDownloadFolders = 100;
+    // The round play button drawn in the toolbar's picture.
+    static constexpr QRect kPlayButtonBounds { 18, 33, 24, 24 };
 
     // `commandLine`: the program's parameters (without the program itself).
     explicit TFrmMain(const QStringList& commandLine = DefaultCommandLine());
@@ -61,6 +66,8 @@ public:
 
     // Paths the finder hands back.
     QStringList FFileList;
+    // The paths last handed to the player in this run: what the round play button plays.
+    QStringList FPlaylist;
     // The first command-line parameter, once the window has been shown with one.
     QString FParamFile;
 
@@ -70,6 +77,7 @@ public:
     TKvImgBtn* BtnOpen = nullptr;
     TKvImgBtn* BtnShouchang = nullptr;
     TKvImgBtn* BtnExit = nullptr;
+    TKvImgBtn* BtnPlay = nullptr;
     TImageList* LstImgMenu = nullptr;
     QTimer TimerParam;
 
@@ -106,6 +114,8 @@ public:
     void BtnOpenClick();
     void BtnShouchangClick();
     void BtnExitClick();
+    // The round play button: the playlist played last, else the open dialog.
+    void BtnPlayClick();
     void CaptureFlashfromWebpage1Click();
     void Openswffilesfrom1Click();
     void OpenSwfFiles2Click();

@@ -1,6 +1,8 @@
 #include "control/KvSkinForm.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -110,20 +112,41 @@ void TKvSkinForm::paintEvent(QPaintEvent*)
 void TKvSkinForm::mousePressEvent(QMouseEvent* event)
 {
     FPressed = true;
+    FOwnMove = false;
     emit OnMouseDown(event->button(), event->position().toPoint());
     if (event->button() != Qt::LeftButton || !FOwnerForm)
         return;
-    // The window manager moves the window while the left button stays down; when it takes
-    // over, the release goes to it and no click follows.
-    if (QWindow* handle = FOwnerForm->windowHandle()) {
-        if (handle->startSystemMove())
-            FPressed = false;
+    // Screen coordinates throughout: the window moves under the mouse, so positions in the
+    // window's own coordinates would drift with it.
+    FPressGlobal = event->globalPosition().toPoint();
+    FWindowAtPress = FOwnerForm->pos();
+    // Where the compositor alone may place windows (Wayland) it moves the window while the
+    // left button stays down; when it takes over, the release goes to it and no click
+    // follows. Elsewhere the window follows the mouse by our own moves: on X11 the platform's
+    // system move hands the window manager the press in window instead of screen
+    // coordinates, which throws the window off by its own place, and without a window
+    // manager nothing would move at all.
+    if (FSystemMoveAllowed && QGuiApplication::platformName() != QLatin1String("xcb")) {
+        if (QWindow* handle = FOwnerForm->windowHandle()) {
+            if (handle->startSystemMove()) {
+                FPressed = false;
+                return;
+            }
+        }
     }
+    FOwnMove = true;
 }
 
 void TKvSkinForm::mouseMoveEvent(QMouseEvent* event)
 {
     emit OnMouseMove(event->position().toPoint());
+    if (!FOwnMove || !(event->buttons() & Qt::LeftButton) || !FOwnerForm)
+        return;
+    const QPoint delta = event->globalPosition().toPoint() - FPressGlobal;
+    if (FPressed && delta.manhattanLength() < QApplication::startDragDistance())
+        return;
+    FPressed = false; // a drag is no click
+    FOwnerForm->move(FWindowAtPress + delta);
 }
 
 void TKvSkinForm::mouseReleaseEvent(QMouseEvent* event)
@@ -131,6 +154,8 @@ void TKvSkinForm::mouseReleaseEvent(QMouseEvent* event)
     const bool click = FPressed && event->button() == Qt::LeftButton
         && rect().contains(event->position().toPoint());
     FPressed = false;
+    if (event->button() == Qt::LeftButton)
+        FOwnMove = false;
     if (click)
         emit OnClick();
     emit OnMouseUp(event->button(), event->position().toPoint());

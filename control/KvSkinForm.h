@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <QMenu>
+#include <QPoint>
 
 // The outline of `bitmap`: one rectangle per horizontal run of pixels whose RGB value is not
 // exactly `transparent`, united into one region. An invalid colour matches no pixel, so the
@@ -42,6 +43,11 @@ public:
     // The window that gets the outline; null when the owner is not a window.
     QWidget* OwnerForm() const { return FOwnerForm; }
 
+    // Whether a drag may ask the compositor to move the window where only it can (Wayland);
+    // false always moves the window by the component's own moves, as on X11.
+    bool SystemMoveAllowed() const { return FSystemMoveAllowed; }
+    void SetSystemMoveAllowed(bool on) { FSystemMoveAllowed = on; }
+
 signals:
     void OnRegionChanged(TKvSkinForm* sender);
     void OnClick();
@@ -64,4 +70,8 @@ private:
     QColor FTransparentColor;
     QPointer<QMenu> FPopupMenu;
     bool FPressed = false;
+    bool FSystemMoveAllowed = true;
+    bool FOwnMove = false;      // the window follows the mouse by our own moves
+    QPoint FPressGlobal;        // where the left button went down, in screen coordinates
+    QPoint FWindowAtPress;      // the window's place then
 };

@@ -188,7 +188,8 @@ void TShockwaveFlash::AdvanceBy(int milliseconds)
     if (!FPlayer->isLoaded() || milliseconds <= 0)
         return;
     FPlayer->advance(milliseconds);
-    update();
+    if (FPlayer->pictureChanged())
+        update();
 }
 
 void TShockwaveFlash::StartClock()
@@ -214,8 +215,9 @@ void TShockwaveFlash::TimerTick()
     FLastTick = now;
     if (due <= 0)
         return;
-    // Sprites run even while the main timeline stands, so the clock runs while loaded.
-    if (FPlayer->advance(static_cast<int>(due)) > 0)
+    // Sprites run even while the main timeline stands, so the clock runs while loaded; the
+    // stage is drawn again only when its picture changed (a still costs nothing).
+    if (FPlayer->advance(static_cast<int>(due)) > 0 && FPlayer->pictureChanged())
         update();
 }
 
@@ -258,8 +260,12 @@ void TShockwaveFlash::mouseReleaseEvent(QMouseEvent* event)
 
 void TShockwaveFlash::mouseMoveEvent(QMouseEvent* event)
 {
-    if (FPlayer->isLoaded())
+    if (FPlayer->isLoaded()) {
         FPlayer->mouseMove(event->position());
+        // A button under the mouse shows its over state at once.
+        if (FPlayer->pictureChanged())
+            update();
+    }
     event->accept();
 }
 

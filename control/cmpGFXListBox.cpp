@@ -200,7 +200,9 @@ void TkvListBox::DrawItem(QPainter& painter, int index, const QRect& rect, bool 
     painter.setPen(selected ? pal.color(group, QPalette::HighlightedText)
                             : pal.color(group, QPalette::Text));
     const QRect textRect(x + 2, rect.top(), rect.right() - (x + 2) + 1, rect.height());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, it->text());
+    // A text too long for the row is cut where the view's elide mode says.
+    const QString shown = painter.fontMetrics().elidedText(it->text(), textElideMode(), textRect.width());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
 bool TkvListBox::PressOnCheckBox(QMouseEvent* event, int& index) const

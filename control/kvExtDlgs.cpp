@@ -1,5 +1,7 @@
 #include "control/kvExtDlgs.h"
 
+#include "shared/Prompts.h"
+
 #include "control/MyFlash.h"
 
 #include <QAudioOutput>
@@ -190,6 +192,7 @@ TOpenMediaDialog::TOpenMediaDialog(QWidget* parent)
     : QFileDialog(parent)
     , FPreview(*this)
 {
+    ShowOnlyCloseButton(this);
     setOption(QFileDialog::DontUseNativeDialog, true);
     setFileMode(QFileDialog::ExistingFile);
     setNameFilter(AllPicturesFilter());

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QEnterEvent>
+#include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -47,12 +48,29 @@ void TKvImgBtn::paintEvent(QPaintEvent*)
     if (FPicture.isNull())
         return;
     QPainter p(this);
+    if (!isEnabled()) {
+        // Greyed as the style greys a disabled icon, so it never reads as a state.
+        p.drawPixmap(0, 0, QIcon(FPicIdle.isNull() ? FPicture : FPicIdle).pixmap(FPicture.deviceIndependentSize().toSize(), QIcon::Disabled));
+        return;
+    }
     p.drawPixmap(0, 0, FPicture);
+}
+
+void TKvImgBtn::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+        // A disabled button has no hover or pressed look.
+        FInside = false;
+        FHeld = false;
+        FClickPending = false;
+        SetPicture(FPicIdle);
+    }
 }
 
 void TKvImgBtn::MouseEntered(const QPoint& pos)
 {
-    if (!FSupported || FInside)
+    if (!FSupported || FInside || !isEnabled())
         return;
     FInside = true;
     SetPicture(FHeld ? FPicDown : FPicUp);

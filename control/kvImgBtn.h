@@ -2,7 +2,7 @@
 // An image that behaves like a push button with three pictures: one at rest, one while the
 // mouse is over it and one while the left button is held over it. Pressing, sliding out,
 // sliding back in and releasing outside behave like a push button: a click only when the
-// button is released over the image.
+// button is released over the image. Disabled, it shows its resting picture greyed.
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -53,6 +53,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -31,4 +31,11 @@ public slots:
     void BtnCloseClick();
     // Opens the home page with the desktop's handler.
     void RzURLLabel1Click();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Places the texts and the button for the current font; the box grows with the font.
+    void LayOut();
 };

@@ -78,9 +78,9 @@ void SetProgramIcon(QLabel* image)
 }
 
 TFrmOptions::TFrmOptions(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                  | Qt::WindowCloseButtonHint)
+    : QDialog(owner)
 {
+    ShowOnlyCloseButton(this);
     setObjectName(QStringLiteral("FrmOptions"));
     setWindowTitle(QStringLiteral("Set options"));
     setFixedSize(425, 282);

@@ -34,9 +34,19 @@ void setPrompts(Prompts* replacement)
     g_installed = replacement;
 }
 
+void ShowOnlyCloseButton(QWidget* dialog)
+{
+    if (!dialog)
+        return;
+    // Without the customize hint X11 window managers may add every button of a main window.
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                           | Qt::WindowCloseButtonHint);
+}
+
 void WidgetPrompts::message(QWidget* parent, Icon icon, const QString& caption, const QString& text)
 {
     QMessageBox box(toMessageBoxIcon(icon), caption, text, QMessageBox::Ok, parent);
+    ShowOnlyCloseButton(&box);
     box.exec();
 }
 
@@ -44,6 +54,7 @@ Prompts::Answer WidgetPrompts::question(QWidget* parent, Icon icon, const QStrin
                                         const QString& text)
 {
     QMessageBox box(toMessageBoxIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    ShowOnlyCloseButton(&box);
     box.setEscapeButton(QMessageBox::NoButton);
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
@@ -54,31 +65,51 @@ Prompts::Answer WidgetPrompts::question(QWidget* parent, Icon icon, const QStrin
 
 bool WidgetPrompts::inputBox(QWidget* parent, const QString& caption, const QString& prompt, QString& value)
 {
-    bool ok = false;
-    const QString entered = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
-    if (ok)
-        value = entered;
-    return ok;
+    QInputDialog dialog(parent);
+    ShowOnlyCloseButton(&dialog);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(value);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = dialog.textValue();
+    return true;
 }
+
+namespace {
+
+QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
+                          QFileDialog::FileMode mode, QFileDialog::AcceptMode accept)
+{
+    QFileDialog dialog(parent, caption, folder, filter);
+    ShowOnlyCloseButton(&dialog);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+} // namespace
 
 QStringList WidgetPrompts::openFiles(QWidget* parent, const QString& caption, const QString& folder,
                                      const QString& filter, bool multiple)
 {
-    if (multiple)
-        return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
-    const QString one = QFileDialog::getOpenFileName(parent, caption, folder, filter);
-    return one.isEmpty() ? QStringList() : QStringList { one };
+    return runFileDialog(parent, caption, folder, filter,
+                         multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile, QFileDialog::AcceptOpen);
 }
 
 QString WidgetPrompts::saveFile(QWidget* parent, const QString& caption, const QString& suggested,
                                 const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+    return runFileDialog(parent, caption, suggested, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave).value(0);
 }
 
 QString WidgetPrompts::chooseFolder(QWidget* parent, const QString& caption, const QString& start)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, start);
+    return runFileDialog(parent, caption, start, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen).value(0);
 }
 
 namespace {

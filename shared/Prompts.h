@@ -40,6 +40,10 @@ Prompts& prompts();
 // The caller keeps ownership and must outlive its use.
 void setPrompts(Prompts* replacement);
 
+// Dialogs and message boxes of the program have a title and a close button only: no
+// minimize or maximize buttons, whatever the window manager would give a plain window.
+void ShowOnlyCloseButton(QWidget* dialog);
+
 // The real dialogs, on Qt Widgets.
 class WidgetPrompts : public Prompts {
 public:

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,7 +192,7 @@ void UpdateRecentFolders(const QString& iniPath, const QString& folder)
     const IniFile ini(iniPath);
     const QString section = QStringLiteral("Finished");
     const QString number = ini.read(section, QStringLiteral("Number"));
-    const int max = number.isEmpty() ? 5 : StrToInt(number);
+    const int max = StrToIntDef(number, 5);
 
     QStringList kept;
     for (int i = 0; i < max; ++i) {
@@ -226,7 +227,8 @@ void ShowMsg(int kind, const QString& message)
     Prompts::Icon icon;
     QString caption;
     switch (kind) {
-    case 1: icon = Prompts::Icon::Error; caption = QStringLiteral("Error"); break;
+    // Every error box of the program carries its title, as the application's own error box.
+    case 1: icon = Prompts::Icon::Error; caption = AppTitle(); break;
     case 2: icon = Prompts::Icon::Warning; caption = QStringLiteral("Warning"); break;
     case 3: icon = Prompts::Icon::Information; caption = QStringLiteral("Information"); break;
     default: return;
@@ -325,4 +327,79 @@ int StrToInt(const QString& text)
     if (!ok)
         throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     return value;
+}
+
+int StrToIntDef(const QString& text, int fallback)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    return ok ? value : fallback;
+}
+
+// ---- Ordering of file names ----
+
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+} // namespace
+
+int NaturalCompare(const QString& a, const QString& b)
+{
+    const qsizetype na = a.size();
+    const qsizetype nb = b.size();
+    qsizetype i = 0;
+    qsizetype j = 0;
+    int zerosTieBreak = 0; // "007" after "7" when all else is equal
+    while (i < na && j < nb) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            // Compare the digit runs by value: skip leading zeros, then the longer run is the
+            // larger number, else the first differing digit decides. No conversion, so runs
+            // of any length work.
+            qsizetype ia = i, jb = j;
+            while (ia < na && a[ia] == QLatin1Char('0'))
+                ++ia;
+            while (jb < nb && b[jb] == QLatin1Char('0'))
+                ++jb;
+            qsizetype ea = ia, eb = jb;
+            while (ea < na && isDigit(a[ea]))
+                ++ea;
+            while (eb < nb && isDigit(b[eb]))
+                ++eb;
+            const qsizetype lenA = ea - ia;
+            const qsizetype lenB = eb - jb;
+            if (lenA != lenB)
+                return lenA < lenB ? -1 : 1;
+            for (qsizetype k = 0; k < lenA; ++k) {
+                if (a[ia + k] != b[jb + k])
+                    return a[ia + k] < b[jb + k] ? -1 : 1;
+            }
+            if (zerosTieBreak == 0 && (ia - i) != (jb - j))
+                zerosTieBreak = (ia - i) < (jb - j) ? -1 : 1;
+            i = ea;
+            j = eb;
+            continue;
+        }
+        const QChar ca = a[i].toCaseFolded();
+        const QChar cb = b[j].toCaseFolded();
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < na || j < nb)
+        return i < na ? 1 : -1;
+    if (zerosTieBreak != 0)
+        return zerosTieBreak;
+    // Names that differ only in case: a fixed order keeps listings stable.
+    return a.compare(b);
+}
+
+void SortNatural(QStringList& names)
+{
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& x, const QString& y) { return NaturalCompare(x, y) < 0; });
 }

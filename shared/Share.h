@@ -71,7 +71,8 @@ void UpdateRecentFolders(const QString& iniPath, const QString& folder);
 
 // ---- Message boxes (through prompts()) ----
 
-// kind 1: "Error", 2: "Warning", 3: "Information"; any other kind shows nothing.
+// kind 1: an error captioned with the application title, 2: "Warning", 3: "Information";
+// any other kind shows nothing.
 void ShowMsg(int kind, const QString& message);
 // True when the file does not exist or the user did not answer No to replacing it.
 bool ConfirmReplace(const QString& fileName);
@@ -100,3 +101,16 @@ QString FormatDuration(qint64 seconds);
 // A whole decimal number with an optional sign and blanks around it; anything else throws
 // EConvertError("'<text>' is not a valid integer value").
 int StrToInt(const QString& text);
+// StrToInt for settings that have a default: `fallback` when the text is empty or not a
+// whole decimal number.
+int StrToIntDef(const QString& text, int fallback);
+
+// ---- Ordering of file names ----
+
+// Case-insensitive natural order, as file managers list names: runs of digits compare by
+// their value ("movie_9" before "movie_10"), letters without regard to case ("Movie_2"
+// before "movie_9"). Names equal but for case or leading zeros get a fixed order.
+// Negative, zero or positive like QString::compare.
+int NaturalCompare(const QString& a, const QString& b);
+// Sorts the names (or paths) in NaturalCompare order.
+void SortNatural(QStringList& names);

@@ -57,3 +57,30 @@ static void BM_PlayingTick640x480(benchmark::State& state)
     state.SetLabel(kMovies[state.range(0)]);
 }
 BENCHMARK(BM_PlayingTick640x480)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// A movie that stands still full screen: one clock tick (the frame clock, the test whether
+// the picture changed) against the full redraw at 1920 × 1080 that the tick now spares.
+static void BM_StillTick(benchmark::State& state)
+{
+    TShockwaveFlash flash;
+    flash.SetMovie(movie(kMovies[state.range(0)]));
+    flash.Stop();
+    flash.GotoFrame(flash.TotalFrames() / 2);
+    flash.RenderToImage(QSize(1920, 1080));
+    for (auto _ : state)
+        flash.AdvanceBy(100);
+    state.SetLabel(kMovies[state.range(0)]);
+}
+BENCHMARK(BM_StillTick)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+static void BM_Redraw1920x1080(benchmark::State& state)
+{
+    TShockwaveFlash flash;
+    flash.SetMovie(movie(kMovies[state.range(0)]));
+    flash.Stop();
+    flash.GotoFrame(flash.TotalFrames() / 2);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(flash.RenderToImage(QSize(1920, 1080)));
+    state.SetLabel(kMovies[state.range(0)]);
+}
+BENCHMARK(BM_Redraw1920x1080)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

@@ -24,11 +24,13 @@ struct DropShadowFilter {
     Fixed8 strength;
     bool inner = false, knockout = false, compositeSource = false;
     std::uint8_t passes = 1;
+    bool operator==(const DropShadowFilter&) const = default;
 };
 
 struct BlurFilter {
     Fixed16 blurX, blurY;
     std::uint8_t passes = 1;
+    bool operator==(const BlurFilter&) const = default;
 };
 
 struct GlowFilter {
@@ -37,6 +39,7 @@ struct GlowFilter {
     Fixed8 strength;
     bool inner = false, knockout = false, compositeSource = false;
     std::uint8_t passes = 1;
+    bool operator==(const GlowFilter&) const = default;
 };
 
 struct BevelFilter {
@@ -45,6 +48,7 @@ struct BevelFilter {
     Fixed8 strength;
     bool inner = false, knockout = false, compositeSource = false, onTop = false;
     std::uint8_t passes = 1;
+    bool operator==(const BevelFilter&) const = default;
 };
 
 // GradientGlow (bevel = false) and GradientBevel (bevel = true).
@@ -56,6 +60,7 @@ struct GradientFilter {
     Fixed8 strength;
     bool inner = false, knockout = false, compositeSource = false, onTop = false;
     std::uint8_t passes = 1;
+    bool operator==(const GradientFilter&) const = default;
 };
 
 struct ConvolutionFilter {
@@ -64,10 +69,12 @@ struct ConvolutionFilter {
     std::vector<float> matrix; // matrixX * matrixY values, row by row
     Rgba defaultColor;
     bool clamp = false, preserveAlpha = false;
+    bool operator==(const ConvolutionFilter&) const = default;
 };
 
 struct ColorMatrixFilter {
     float matrix[20] = {};
+    bool operator==(const ColorMatrixFilter&) const = default;
 };
 
 using Filter = std::variant<DropShadowFilter, BlurFilter, GlowFilter, BevelFilter,

@@ -116,6 +116,7 @@ struct Player::Impl {
     player::StageFit lastFit;
     DisplayNode scene;
     QString folder; // of the movie file: imported movies are read from there; empty: none
+    bool drawn = false; // scene holds what the last render drew
 
     void reset()
     {
@@ -132,6 +133,7 @@ struct Player::Impl {
         pendingMs = 0;
         lastFit = {};
         scene = DisplayNode{};
+        drawn = false;
     }
 
     std::optional<QPointF> toStage(QPointF device) const
@@ -387,10 +389,24 @@ void Player::render(QPainter& painter, const QRect& viewport)
             // Objects off the stage stay hidden: the bars show the background only.
             painter.setClipRect(fit.stageRect, Qt::IntersectClip);
             d->stage->buildScene(d->scene);
+            d->drawn = true;
             d->renderer->draw(painter, d->scene, fit.stageToDevice, d->quality != Quality::Low);
         }
     }
     painter.restore();
+}
+
+bool Player::pictureChanged() const
+{
+    if (!d->stage)
+        return false;
+    if (!d->drawn)
+        return true;
+    // The scene is the whole input of the renderer: an equal scene draws the same picture.
+    // Building it costs little next to drawing it.
+    DisplayNode now;
+    d->stage->buildScene(now);
+    return !(now == d->scene);
 }
 
 QImage Player::renderFrame(const QSize& size)

@@ -78,6 +78,11 @@ public:
     void render(QPainter& painter, const QRect& viewport);
     // The stage drawn into a new premultiplied ARGB picture of `size`.
     QImage renderFrame(const QSize& size);
+    // Whether the stage would now draw otherwise than at the last render: any timeline shows
+    // another frame, a button changed state, text changed or scrolled, a script moved
+    // something. True before the first render of a movie; false while empty. Background
+    // colour and quality are the caller's own changes and are not counted.
+    bool pictureChanged() const;
 
     // Mouse input in the coordinates of the last viewport drawn.
     void mouseMove(QPointF position);

@@ -58,6 +58,11 @@ struct DisplayNode {
     // Sprites and buttons: their own display list (for a button, its current state),
     // sorted by depth, bottom first.
     std::vector<DisplayNode> children;
+
+    // Two trees that are equal draw the same picture: the player redraws only when the tree
+    // changed. Whatever else a picture comes to depend on (pixels a script paints into a
+    // bitmap, a decoded video frame) must therefore show in the tree too, say as a counter.
+    bool operator==(const DisplayNode&) const = default;
 };
 
 } // namespace swf

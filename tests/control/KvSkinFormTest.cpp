@@ -204,3 +204,39 @@ TEST(TKvSkinForm, PressRaisesMouseDownWithEveryButton)
     // Headless, no window manager takes the move over, so the left release is a click.
     EXPECT_EQ(click.count(), 1);
 }
+
+// Without a window manager that takes the move over, the window follows the mouse by its own
+// moves: exactly by the distance the mouse went in screen coordinates, whatever the place of
+// the press inside the picture.
+TEST(TKvSkinForm, DragMovesTheWindowWithTheMouse)
+{
+    QWidget form;
+    TKvSkinForm skin(&form);
+    skin.SetGlyph(bitmapOf({"XXXXXXXX", "XXXXXXXX", "XXXXXXXX", "XXXXXXXX"}));
+    skin.SetSystemMoveAllowed(false);
+    form.move(100, 200);
+    form.show();
+    QSignalSpy click(&skin, &TKvSkinForm::OnClick);
+    const QPoint startWindow = form.pos();
+    const QPoint pressAt(3, 2);
+    const QPoint pressGlobal = startWindow + pressAt;
+    const auto send = [&](QEvent::Type type, const QPoint& global, Qt::MouseButtons held) {
+        // Local coordinates follow the window, which moves under the mouse.
+        const QPointF local = QPointF(global - form.pos());
+        QMouseEvent e(type, local, QPointF(global), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      held, Qt::NoModifier);
+        QCoreApplication::sendEvent(&skin, &e);
+    };
+    send(QEvent::MouseButtonPress, pressGlobal, Qt::LeftButton);
+    send(QEvent::MouseMove, pressGlobal + QPoint(1, 0), Qt::LeftButton);
+    EXPECT_EQ(form.pos(), startWindow) << "a tremble is no drag";
+    for (const QPoint step : { QPoint(40, 10), QPoint(250, -150), QPoint(-60, 330) }) {
+        send(QEvent::MouseMove, pressGlobal + step, Qt::LeftButton);
+        EXPECT_EQ(form.pos(), startWindow + step);
+    }
+    send(QEvent::MouseButtonRelease, pressGlobal + QPoint(-60, 330), Qt::NoButton);
+    EXPECT_EQ(form.pos(), startWindow + QPoint(-60, 330));
+    EXPECT_EQ(click.count(), 0) << "a drag is no click";
+    send(QEvent::MouseMove, pressGlobal, Qt::NoButton);
+    EXPECT_EQ(form.pos(), startWindow + QPoint(-60, 330)) << "released: the window stays";
+}

@@ -5,6 +5,7 @@
 #include "control/MyFlash.h"
 #include "control/ShockwaveFlash.h"
 #include "tests/support/TestSupport.h"
+#include "tests/swf_format/FixtureWriter.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -143,6 +145,68 @@ TEST(ShockwaveFlash, PlayAndStopRunTheTimelineOnItsClock)
     EXPECT_TRUE(flash.IsPlaying());
     flash.AdvanceBy(int(std::ceil(4500.0 / rate)));
     EXPECT_EQ(flash.CurrentFrame(), 7);
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST(ShockwaveFlash, StillMovieIsNotDrawnAgainWhileItsClockRuns)
+{
+    using fixture::BitWriter;
+    // A one-frame movie with one shape: nothing in it ever changes.
+    BitWriter shape;
+    shape.u16(1).rect(0, 2000, 0, 2000).u8(1).u8(0x00).rgb(255, 0, 0).u8(0).ub(1, 4).ub(0, 4);
+    shape.ub(0, 1).ub(0, 1).ub(0, 1).ub(1, 1).ub(0, 1).ub(1, 1).ub(2, 5).sb(0, 2).sb(0, 2).ub(1, 1);
+    const int deltas[4][2] = {{2000, 0}, {0, 2000}, {-2000, 0}, {0, -2000}};
+    for (const auto& d : deltas)
+        shape.ub(1, 1).ub(1, 1).ub(11, 4).ub(1, 1).sb(d[0], 13).sb(d[1], 13);
+    shape.ub(0, 6);
+    BitWriter place;
+    place.u8(0x06).u16(1).u16(1).translate(2000, 2000);
+    const fixture::Bytes still = fixture::fws(6, fixture::concat({fixture::tag(2, shape.align().data()),
+                                                                  fixture::tag(26, place.data()), fixture::tag(1, {}),
+                                                                  fixture::tag(0, {})}), 1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("still.swf");
+    qmtest::writeFile(path, QByteArray(reinterpret_cast<const char*>(still.data()), qsizetype(still.size())));
+
+    TShockwaveFlash flash;
+    flash.resize(320, 240);
+    flash.show();
+    flash.SetMovie(path);
+    ASSERT_EQ(flash.ReadyState(), 4);
+    PaintCounter counter;
+    flash.installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    ASSERT_GE(counter.paints, 1) << "the new movie is drawn once";
+    counter.paints = 0;
+    for (int i = 0; i < 20; ++i) {
+        flash.AdvanceBy(100);
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(500); // the control's own clock ticks meanwhile
+    EXPECT_EQ(counter.paints, 0) << "a still costs nothing while it stands";
+
+    // A movie that changes is drawn as it plays.
+    const QString moving = movieWithFrames(20);
+    ASSERT_FALSE(moving.isEmpty());
+    flash.SetMovie(moving);
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+    for (int i = 0; i < 10; ++i) {
+        flash.AdvanceBy(200);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GE(counter.paints, 5);
 }
 
 TEST(ShockwaveFlash, UnloadPathLetsGoOfTheMovieWithoutLookingAtTheDisk)

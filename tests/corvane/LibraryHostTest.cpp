@@ -80,12 +80,12 @@ TEST_F(LibraryHost, SecondDialogShowsWhatTheFirstStoredAndTheLibraryLoadsOnce)
                      }));
 }
 
-TEST_F(LibraryHost, MissingLibraryShowsNothing)
+TEST_F(LibraryHost, MissingLibraryIsSaidInsteadOfTheDialog)
 {
     QFile::remove(dir.filePath("libCorvane.so"));
     EXPECT_EQ(run({ "ShowFrmOption", "ShowFrmAbout" }), (QStringList {
-                                                           "no dialog for ShowFrmOption",
-                                                           "no dialog for ShowFrmAbout",
+                                                           "shown Quillmoor: ",
+                                                           "shown Quillmoor: ",
                                                            "read IsPlayOrder=",
                                                            "read IsMax=",
                                                            "read FavoriteDir=",

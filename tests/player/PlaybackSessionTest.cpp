@@ -13,7 +13,12 @@ namespace {
 // A movie control that plays what the test says.
 class ScriptedControl : public MovieControl {
 public:
-    void setMovie(const QString& path) override { calls << "Movie=" + path; }
+    void setMovie(const QString& path) override
+    {
+        calls << "Movie=" + path;
+        lastMovie = path;
+    }
+    bool movieLoaded() override { return !unloadable.contains(lastMovie); }
     void play() override { calls << "Play"; }
     void stop() override { calls << "Stop"; }
     void zoom(int factor) override { calls << QString("Zoom(%1)").arg(factor); }
@@ -26,6 +31,8 @@ public:
     int totalFrames() override { return frames; }
 
     QStringList calls;
+    QString lastMovie;
+    QStringList unloadable; // paths the control cannot play
     int frameNow = 0;
     int frames = 240;
 };
@@ -147,17 +154,111 @@ TEST_F(PlaybackTest, PollArmsTheEndTimerWithinTheLastNineFrames)
 
 TEST_F(PlaybackTest, EndOfMovieStartsTheNextEntry)
 {
-    const QString a = movie("a.swf", 12, 5), b = movie("b.swf", 12, 5);
+    const QString a = movie("a.swf", 12, 20), b = movie("b.swf", 12, 20);
     playlist.Fill({ a, b });
-    control.frames = 5;
+    control.frames = 20;
     PlaybackSession session(playlist, control);
     session.PlayFirst();
     session.BtnPauseClick(); // pausing near the end still moves on: the poll compares frames only
-    session.UpdatePosition(); // a 5-frame movie is near its end at frame 0
+    control.frameNow = 11;
+    session.UpdatePosition();
     ASSERT_TRUE(session.EndTimerArmed());
     EXPECT_TRUE(qmtest::waitFor([&] { return session.CurrentFile() == b; }));
     EXPECT_FALSE(session.EndTimerArmed());
     EXPECT_EQ(playlist.currentIndex(), 1);
+}
+
+TEST_F(PlaybackTest, ShortMovieStaysUntilTheUserMovesOn)
+{
+    for (int frames : { 1, 5, 10 }) {
+        playlist.Fill({ movie("still.swf", 12, quint16(frames)), movie("b.swf", 12, 300) });
+        playlist.setCurrentIndex(-1);
+        control.frames = frames;
+        PlaybackSession session(playlist, control);
+        session.PlayFirst();
+        for (int frame = 0; frame < frames; ++frame) {
+            control.frameNow = frame;
+            session.UpdatePosition();
+            EXPECT_FALSE(session.EndTimerArmed()) << frame << " of " << frames;
+        }
+        EXPECT_EQ(playlist.currentIndex(), 0);
+    }
+}
+
+TEST_F(PlaybackTest, FileThatCannotBePlayedSaysWhyAndTheListMovesOn)
+{
+    const QString good = movie("good.swf", 12, 300);
+    const QString text = dir.filePath("notes.swf");
+    qmtest::writeFile(text, "Just some text, not a movie at all.");
+    const QString empty = dir.filePath("empty.swf");
+    qmtest::writeFile(empty, "");
+    const QString truncated = dir.filePath("truncated.swf");
+    qmtest::writeFile(truncated, "FWS\x06");
+    const QString missing = dir.filePath("missing.swf");
+    control.unloadable = { text, empty, truncated, missing };
+    playlist.Fill({ text, empty, truncated, missing, good });
+    PlaybackSession session(playlist, control);
+    QSignalSpy stage(&session, &PlaybackSession::stageMessageChanged);
+    QSignalSpy time(&session, &PlaybackSession::timeCaptionChanged);
+    QSignalSpy playButton(&session, &PlaybackSession::playButtonVisibleChanged);
+
+    session.PlayFirst();
+    EXPECT_FALSE(session.MoviePlayable());
+    EXPECT_EQ(session.StageMessage(), "Not a Flash movie: notes.swf");
+    ASSERT_FALSE(time.isEmpty());
+    EXPECT_EQ(time.last()[0].toString(), "") << "no clock for a file that does not play";
+    EXPECT_TRUE(playButton.last()[0].toBool()) << "nothing plays: the Play button shows";
+    EXPECT_FALSE(control.calls.contains("Play"));
+    session.UpdatePosition();
+    EXPECT_EQ(time.last()[0].toString(), "");
+    EXPECT_FALSE(session.EndTimerArmed());
+    ASSERT_TRUE(session.SkipTimerArmed()) << "the list moves on by itself";
+
+    ASSERT_TRUE(qmtest::waitFor([&] { return session.CurrentFile() == empty; }, 5000));
+    EXPECT_EQ(session.StageMessage(), "Not a Flash movie: empty.swf");
+    session.EndOfMovie();
+    EXPECT_EQ(session.StageMessage(), '"' + truncated + "\" ends inside its 8-byte header.") << "the reader's reason";
+    session.EndOfMovie();
+    EXPECT_EQ(session.CurrentFile(), missing);
+    EXPECT_TRUE(session.StageMessage().startsWith("Cannot open file")) << session.StageMessage().toStdString();
+    session.EndOfMovie();
+    EXPECT_EQ(session.CurrentFile(), good);
+    EXPECT_TRUE(session.MoviePlayable());
+    EXPECT_EQ(stage.last()[0].toString(), "") << "a movie that plays clears the message";
+    EXPECT_FALSE(session.SkipTimerArmed());
+    EXPECT_FALSE(playButton.last()[0].toBool());
+}
+
+TEST_F(PlaybackTest, ListOfFilesThatCannotBePlayedStopsGoingRound)
+{
+    const QString a = dir.filePath("a.swf"), b = dir.filePath("b.swf");
+    control.unloadable = { a, b };
+    playlist.Fill({ a, b });
+    PlaybackSession session(playlist, control);
+    session.PlayFirst();
+    EXPECT_TRUE(session.SkipTimerArmed());
+    session.EndOfMovie();
+    EXPECT_EQ(session.CurrentFile(), b);
+    EXPECT_FALSE(session.SkipTimerArmed()) << "every entry failed in a row: the message stays";
+    playlist.Previous(); // the user may still try each one
+    EXPECT_EQ(session.CurrentFile(), a);
+}
+
+TEST_F(PlaybackTest, SeekingWhilePausedOrStoppedShowsThatTheMoviePlays)
+{
+    playlist.Fill({ movie("a.swf", 12, 300) });
+    control.frames = 300;
+    PlaybackSession session(playlist, control);
+    QSignalSpy playButton(&session, &PlaybackSession::playButtonVisibleChanged);
+    session.PlayFirst();
+    for (void (PlaybackSession::*halt)() : { &PlaybackSession::BtnPauseClick, &PlaybackSession::BtnStopClick }) {
+        (session.*halt)();
+        EXPECT_TRUE(playButton.last()[0].toBool());
+        session.SeekPressed();
+        session.SeekReleased(200);
+        EXPECT_EQ(control.calls.mid(control.calls.size() - 2), (QStringList { "GotoFrame(200)", "Play" }));
+        EXPECT_FALSE(playButton.last()[0].toBool()) << "the Pause button shows while it plays";
+    }
 }
 
 TEST_F(PlaybackTest, PollTimerRunsThePollUntilShutdown)
@@ -200,13 +301,13 @@ TEST_F(PlaybackTest, StopGoesToTheFirstFrameAndDoesNotMoveOn)
     EXPECT_FALSE(playButton.last()[0].toBool());
 }
 
-TEST_F(PlaybackTest, MissingPlayOrderStopsTheFirstShowing)
+TEST_F(PlaybackTest, MissingPlayOrderPlaysTheFirstEntry)
 {
     SetConfigPathForTesting(dir.filePath("empty.ini"));
-    playlist.Fill({ movie("a.swf", 12, 300) });
+    const QString a = movie("a.swf", 12, 300);
+    playlist.Fill({ a, movie("b.swf", 12, 300) });
     PlaybackSession session(playlist, control);
-    EXPECT_THROW(session.PlayFirst(), EConvertError);
-    EXPECT_TRUE(control.calls.isEmpty());
+    EXPECT_NO_THROW(session.PlayFirst());
+    EXPECT_EQ(session.CurrentFile(), a);
 }
-
 } // namespace

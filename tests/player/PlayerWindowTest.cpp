@@ -7,6 +7,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
@@ -19,6 +20,7 @@ namespace {
 class FakeMovie : public MovieControl {
 public:
     void setMovie(const QString& path) override { loaded << path; }
+    bool movieLoaded() override { return loaded.isEmpty() || !unloadable.contains(loaded.last()); }
     void play() override { playing = true; }
     void stop() override { playing = false; }
     void zoom(int) override { ++zooms; }
@@ -27,6 +29,7 @@ public:
     int totalFrames() override { return frames; }
 
     QStringList loaded;
+    QStringList unloadable;
     bool playing = false;
     int zooms = 0;
     int frameNow = 0;
@@ -130,18 +133,139 @@ TEST_F(PlayerWindowTest, FirstShowingPlaysTheFirstEntryAndCountsTheList)
     EXPECT_EQ(form->ComBoxOrder->currentIndex(), 0);
 }
 
-TEST_F(PlayerWindowTest, MissingPlayOrderShowsTheErrorAndPlaysNothing)
+TEST_F(PlayerWindowTest, FreshSettingsPlayTheFirstEntryWithoutAnError)
 {
-    SetConfigPathForTesting(dir.filePath("other.ini"));
-    qmtest::ScriptedPrompts prompts;
+    for (const char* order : std::initializer_list<const char*> { nullptr, "", "abc", "9" }) {
+        SCOPED_TRACE(order ? order : "no settings file");
+        QFile::remove(dir.filePath("other.ini"));
+        SetConfigPathForTesting(dir.filePath("other.ini"));
+        if (order)
+            WriteConfig("Preview", "IsPlayOrder", order);
+        qmtest::ScriptedPrompts prompts;
+        movie.loaded.clear();
+        auto form = makeWindow();
+        form->show();
+        EXPECT_TRUE(prompts.messages.empty());
+        EXPECT_EQ(movie.loaded, QStringList { files[0] });
+        EXPECT_TRUE(form->playback().PollRunning());
+        EXPECT_EQ(form->LblProperties->text(), "Play Flash Files:  3");
+        EXPECT_EQ(form->Lbltitle->text(), "Quillmoor");
+        EXPECT_EQ(form->ComBoxOrder->currentIndex(), 0) << "the order that is used shows";
+        EXPECT_TRUE(form->PlayorderisSequential1->isChecked());
+    }
+}
+
+TEST_F(PlayerWindowTest, FileThatCannotBePlayedShowsItsReasonOnTheStage)
+{
+    const QString text = dir.filePath("readme.swf");
+    qmtest::writeFile(text, "This is a text file with a movie's name.");
+    files.prepend(text);
+    movie.unloadable = { text };
     auto form = makeWindow();
     form->show();
-    EXPECT_TRUE(movie.loaded.isEmpty());
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].caption, "Error");
-    EXPECT_EQ(prompts.messages[0].text, "'' is not a valid integer value");
-    EXPECT_FALSE(form->playback().PollRunning());
-    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->LblStageMessage->isVisible());
+    EXPECT_EQ(form->LblStageMessage->text(), "Not a Flash movie: readme.swf");
+    EXPECT_EQ(form->LblStageMessage->geometry(), form->PnlFlash->rect());
+    EXPECT_EQ(form->PnlPostion->text(), "");
+    EXPECT_TRUE(form->Btnplay->isVisible());
+    EXPECT_TRUE(qmtest::waitFor([&] { return movie.loaded.size() >= 2; }, 5000)) << "the list moves on";
+    EXPECT_EQ(movie.loaded[1], files[1]);
+    EXPECT_FALSE(form->LblStageMessage->isVisible());
+    EXPECT_FALSE(form->Btnplay->isVisible());
+}
+
+TEST_F(PlayerWindowTest, TheMovieHasTheKeyboardFocus)
+{
+    auto form = makeWindow();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_TRUE(qmtest::waitFor([&] { return form->FFlash->hasFocus(); })) << "when a movie starts";
+    form->kvListBox1->setFocus();
+    form->resize(700, 520);
+    EXPECT_TRUE(qmtest::waitFor([&] { return form->FFlash->hasFocus(); })) << "after a resize";
+    form->SetFullScreen(true);
+    form->kvListBox1->setFocus();
+    form->SetFullScreen(false);
+    EXPECT_TRUE(qmtest::waitFor([&] { return form->FFlash->hasFocus(); })) << "after full screen";
+}
+
+TEST_F(PlayerWindowTest, LongNamesAreCutInTheMiddleWithTheWholeTextAsTooltip)
+{
+    const QString folder = dir.filePath(QString(60, 'f'));
+    QDir().mkpath(folder);
+    const QString longName = QString(80, 'n') + "_the_end.swf";
+    const QString path = folder + "/" + longName;
+    qmtest::writeFile(path, movieHeader(300));
+    files = QStringList { path };
+    auto form = makeWindow();
+    form->show();
+    EXPECT_EQ(form->width(), 610) << "a long path never widens the window";
+    EXPECT_EQ(form->LblFileName->text(), "          " + path);
+    EXPECT_EQ(form->LblFileName->toolTip(), path);
+    const QString shown = form->LblFileName->shownText();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("_the_end.swf")) << "the end of the name stays";
+    EXPECT_EQ(form->kvListBox1->textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(form->kvListBox1->item(0)->toolTip(), longName);
+}
+
+TEST_F(PlayerWindowTest, OrderBoxShowsItsWholeText)
+{
+    auto form = makeWindow();
+    QFont big = form->font();
+    big.setPointSize(14);
+    form->ComBoxOrder->setFont(big);
+    form->ComBoxOrder->adjustSize();
+    const QFontMetrics metrics(big);
+    for (int i = 0; i < form->ComBoxOrder->count(); ++i)
+        EXPECT_GT(form->ComBoxOrder->width(), metrics.horizontalAdvance(form->ComBoxOrder->itemText(i)));
+    auto plain = makeWindow();
+    EXPECT_GE(plain->ComBoxOrder->width(), 144);
+    EXPECT_GE(plain->ComBoxOrder->width(), plain->ComBoxOrder->sizeHint().width());
+}
+
+TEST_F(PlayerWindowTest, DisabledVolumeControlsLookDisabled)
+{
+    auto form = makeWindow();
+    form->show();
+    ASSERT_FALSE(form->BtnSoundOpen->isEnabled());
+    QTest::mouseMove(form->BtnSoundOpen);
+    EXPECT_FALSE(form->BtnSoundOpen->MouseInside()) << "no hover highlight";
+    EXPECT_FALSE(form->RzTrackBarSound->isEnabled());
+    EXPECT_NE(form->RzTrackBarSound->graphicsEffect(), nullptr) << "the bar is faded";
+    EXPECT_EQ(form->RzTrackBarSound->value(), form->RzTrackBarSound->maximum()) << "not at zero, which reads as muted";
+    form->RzTrackBarSound->setEnabled(true);
+    EXPECT_EQ(form->RzTrackBarSound->graphicsEffect(), nullptr) << "enabled, it shows plainly";
+    form->RzTrackBarSound->setEnabled(false);
+    const QImage shown = form->BtnSoundOpen->grab().toImage();
+    const QImage idle = form->BtnSoundOpen->PicIdle().toImage().convertToFormat(shown.format());
+    EXPECT_NE(shown, idle) << "not the enabled picture";
+    // Greyed: no pixel keeps a colour.
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (c.alpha() > 0) {
+                EXPECT_LE(qAbs(c.red() - c.blue()) + qAbs(c.green() - c.blue()), 40) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(PlayerWindowTest, ClickOnTheSeekBarTrackSeeksThere)
+{
+    auto form = makeWindow();
+    form->show();
+    form->BtnPause->OnClick();
+    ASSERT_TRUE(form->Btnplay->isVisible());
+    form->playback().UpdatePosition(); // the bar takes the movie's 300 frames
+    ASSERT_EQ(form->RzTrackBarSwf->maximum(), 300);
+    QSlider* bar = form->RzTrackBarSwf;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() * 3 / 4, bar->height() / 2));
+    EXPECT_GT(movie.frameNow, 180);
+    EXPECT_LT(movie.frameNow, 270);
+    EXPECT_TRUE(movie.playing);
+    EXPECT_FALSE(form->Btnplay->isVisible()) << "the button shows the movie plays";
 }
 
 TEST_F(PlayerWindowTest, OrderBoxAndMenuStayInStep)
@@ -198,14 +322,20 @@ TEST_F(PlayerWindowTest, PanelsSlideInNearTheBottomAndRightEdges)
     auto form = makeWindow();
     form->show();
     form->SetFullScreen(true);
-    const QSize screen(1920, 1080);
+    const QRect first(0, 0, 1920, 1080);
+    const QRect second(1920, 0, 1280, 1024); // a second monitor right of the first
     const struct {
+        QRect screen;
         QPoint cursor;
         bool bottom, right;
-    } cases[] = { { { 500, 500 }, false, false }, { { 500, 971 }, true, false }, { { 500, 970 }, false, false },
-                  { { 1736, 100 }, false, true }, { { 1735, 100 }, false, false }, { { 1900, 1070 }, true, true } };
+    } cases[] = { { first, { 500, 500 }, false, false }, { first, { 500, 971 }, true, false },
+                  { first, { 500, 970 }, false, false }, { first, { 1736, 100 }, false, true },
+                  { first, { 1735, 100 }, false, false }, { first, { 1900, 1070 }, true, true },
+                  { second, { 2500, 500 }, false, false }, { second, { 2500, 915 }, true, false },
+                  { second, { 2500, 914 }, false, false }, { second, { 3016, 100 }, false, true },
+                  { second, { 3015, 100 }, false, false }, { second, { 3190, 1000 }, true, true } };
     for (const auto& c : cases) {
-        form->ShowPanelsForCursor(c.cursor, screen);
+        form->ShowPanelsForCursor(c.cursor, c.screen);
         EXPECT_EQ(form->PnlBottom->isVisible(), c.bottom) << c.cursor.x() << "," << c.cursor.y();
         EXPECT_EQ(form->PnlRight->isVisible(), c.right) << c.cursor.x() << "," << c.cursor.y();
     }
@@ -229,7 +359,8 @@ TEST_F(PlayerWindowTest, MaximizeButtonEntersFullScreen)
 
 TEST_F(PlayerWindowTest, EndOfMovieMovesToTheNextEntry)
 {
-    movie.frames = 5;
+    movie.frames = 20;
+    movie.frameNow = 15;
     auto form = makeWindow();
     form->show();
     EXPECT_TRUE(qmtest::waitFor([&] { return movie.loaded.size() >= 2; }));
@@ -265,23 +396,28 @@ TEST_F(PlayerWindowTest, RemovingCheckedEntriesFromTheListMenu)
 
 } // namespace
 
-// The real engine behind the window: a short movie ends and the next entry plays.
-TEST(PlayerWindowEngine, ShortCorpusMovieIsFollowedByTheNextEntry)
+// The real engine behind the window: a file the engine cannot play says so on the stage
+// and the next entry plays; a short movie stays.
+TEST(PlayerWindowEngine, UnplayableFileIsFollowedByTheNextEntry)
 {
     QTemporaryDir dir;
     SetConfigPathForTesting(dir.filePath("config.ini"));
-    WriteConfig("Preview", "IsPlayOrder", "0");
+    const QString notMovie = dir.filePath("picture.swf");
+    qmtest::writeFile(notMovie, QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, '\0'));
     const QString visual = qmtest::corpusDir() + "/conformance/visual/";
-    const QStringList movies { visual + "from_gnash__misc-ming.all__shape_test/test.swf",
+    const QStringList movies { notMovie, visual + "from_gnash__misc-ming.all__shape_test/test.swf",
                                visual + "avm1__mcl_target_png/test.swf" };
     {
         TFrmPreviewFlash form(CreateFlashMovie);
         form.playlist().Fill(movies);
         form.show();
-        EXPECT_EQ(form.playback().CurrentFile(), movies[0]);
-        EXPECT_EQ(form.playback().FrameCount(), 3);
+        EXPECT_EQ(form.LblStageMessage->text(), "Not a Flash movie: picture.swf");
         EXPECT_TRUE(qmtest::waitFor([&] { return form.playback().CurrentFile() == movies[1]; }, 5000));
+        EXPECT_TRUE(form.LblStageMessage->isHidden());
+        EXPECT_EQ(form.playback().FrameCount(), 3);
         EXPECT_EQ(form.kvListBox1->ImageIndex(1), 1);
+        QTest::qWait(400);
+        EXPECT_EQ(form.playback().CurrentFile(), movies[1]) << "a three-frame movie stays";
     }
     SetConfigPathForTesting({});
 }

@@ -88,10 +88,13 @@ TEST_F(PlaylistTest, SelectNextItemFollowsTheStoredOrder)
         { "0", 3, 2, 0 }, { "0", 3, -1, 0 }, { "0", 3, 0, 1 },
         { "2", 3, 1, 1 }, { "2", 3, -1, 0 },
         { "1", 1, 0, 0 },
-        { "7", 3, 1, 1 }, // unknown order: the current entry stays
+        // Absent, damaged or unknown orders play in sequence.
+        { "", 3, -1, 0 }, { "", 3, 2, 0 }, { "random", 3, 0, 1 }, { "7", 3, 1, 2 }, { "-1", 3, 0, 1 },
+        { " 2 ", 3, 1, 1 },
     };
     for (const auto& c : cases) {
         WriteConfig("Preview", "IsPlayOrder", c.order);
+        EXPECT_EQ(Playlist::StoredOrder(), QByteArray(c.order).trimmed() == "2" ? 2 : (QByteArray(c.order) == "1" ? 1 : 0));
         fill(c.entries);
         list.setCurrentIndex(c.from);
         list.SelectNextItem();
@@ -128,25 +131,34 @@ TEST_F(PlaylistTest, DefaultRandomSourceIsUniform)
         EXPECT_GT(s, 800); // 1000 expected for each; far below that means a skewed choice
 }
 
-TEST_F(PlaylistTest, MissingOrNonNumericOrderRaisesTheConversionError)
+TEST_F(PlaylistTest, FreshSettingsPlayInSequence)
 {
+    // No settings file at all: the first showing and every end of a movie go on in order.
     fill(2);
-    list.setCurrentIndex(0);
-    EXPECT_THROW(list.SelectNextItem(), EConvertError);
-    WriteConfig("Preview", "IsPlayOrder", "random");
-    EXPECT_THROW(list.SelectNextItem(), EConvertError);
+    EXPECT_NO_THROW(list.SelectNextItem());
     EXPECT_EQ(list.currentIndex(), 0);
+    list.SelectNextItem();
+    EXPECT_EQ(list.currentIndex(), 1);
+    EXPECT_EQ(ReadConfig("Preview", "IsPlayOrder"), "") << "reading writes nothing";
     list.RemoveAll();
-    EXPECT_NO_THROW(list.SelectNextItem()) << "an empty list reads nothing";
+    EXPECT_NO_THROW(list.SelectNextItem());
 }
 
-TEST_F(PlaylistTest, NearEndIsWithinTheLastNineFrames)
+TEST_F(PlaylistTest, NearEndIsWithinTheLastNineFramesOfMoviesLongerThanTen)
 {
-    EXPECT_TRUE(Playlist::IsNearEnd(0, 5));
-    EXPECT_FALSE(Playlist::IsNearEnd(290, 300));
-    EXPECT_TRUE(Playlist::IsNearEnd(291, 300));
-    EXPECT_TRUE(Playlist::IsNearEnd(299, 300));
-    EXPECT_TRUE(Playlist::IsNearEnd(0, 0));
+    const struct {
+        int frame;
+        int total;
+        bool nearEnd;
+    } cases[] = {
+        // Stills and short movies live in their sprites and scripts: they never end by frames.
+        { 0, 0, false }, { 0, 1, false }, { 0, 5, false }, { 4, 5, false }, { 9, 10, false },
+        // The rule is unchanged from 11 frames on.
+        { 1, 11, false }, { 2, 11, true }, { 10, 11, true },
+        { 290, 300, false }, { 291, 300, true }, { 299, 300, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Playlist::IsNearEnd(c.frame, c.total), c.nearEnd) << c.frame << " of " << c.total;
 }
 
 TEST_F(PlaylistTest, RemoveCheckedKeepsTheRestInOrder)

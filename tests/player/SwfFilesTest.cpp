@@ -33,13 +33,27 @@ TEST(SwfFiles, GetSwfFilesTakesOnlyMoviesDirectlyInTheFolder)
     ASSERT_EQ(list.size(), 4);
     EXPECT_EQ(list.first(), "/already/there.swf");
     list.removeFirst();
-    list.sort();
     const QString p = dir.path() + "/";
-    EXPECT_EQ(list, (QStringList { p + ".hidden.Swf", p + "B.SWF", p + "a.swf" }));
+    EXPECT_EQ(list, (QStringList { p + ".hidden.Swf", p + "a.swf", p + "B.SWF" })) << "names in natural order";
 
     QStringList none;
     GetSwfFiles(dir.filePath("missing"), none);
     EXPECT_TRUE(none.isEmpty());
+}
+
+TEST(SwfFiles, FolderMoviesComeInNaturalOrderOfTheirNames)
+{
+    QTemporaryDir dir;
+    // Written in an order no file system would sort into the expected one.
+    for (const char* name : { "movie_10.swf", "movie_9.swf", "Movie_2.swf", "movie_1.swf", "intro.SWF" })
+        writeFile(dir.filePath(name), "x");
+    QStringList list;
+    GetSwfFiles(dir.path(), list);
+    const QString p = dir.path() + "/";
+    EXPECT_EQ(list, (QStringList { p + "intro.SWF", p + "movie_1.swf", p + "Movie_2.swf", p + "movie_9.swf",
+                                   p + "movie_10.swf" }));
+    // A dropped folder is listed the same way.
+    EXPECT_EQ(CollectDroppedSwfFiles({ dir.path() }), list);
 }
 
 TEST(SwfFiles, DroppedItems)

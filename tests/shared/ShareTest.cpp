@@ -179,6 +179,40 @@ TEST(Share, StrToInt)
     }
 }
 
+TEST(Share, StrToIntDef)
+{
+    EXPECT_EQ(StrToIntDef(" 7 ", 5), 7);
+    EXPECT_EQ(StrToIntDef("-2", 5), -2);
+    for (const char* bad : { "", "  ", "abc", "1.5", "12x", "99999999999" })
+        EXPECT_EQ(StrToIntDef(bad, 5), 5) << bad;
+}
+
+TEST(Share, NaturalOrderOfNames)
+{
+    QStringList names { "movie_10.swf", "movie_9.swf", "Movie_2.swf", "movie_1.swf", "b.swf", "A.swf",
+                        "movie_010.swf", "movie.swf", "MOVIE_9.swf", "z99999999999999999999.swf",
+                        "z100000000000000000000.swf", "10.swf", "9.swf", "_x.swf" };
+    SortNatural(names);
+    EXPECT_EQ(names, (QStringList { "9.swf", "10.swf", "_x.swf", "A.swf", "b.swf", "movie.swf", "movie_1.swf",
+                                    "Movie_2.swf", "MOVIE_9.swf", "movie_9.swf", "movie_10.swf", "movie_010.swf",
+                                    "z99999999999999999999.swf", "z100000000000000000000.swf" }))
+        << names.join(' ').toStdString();
+    const struct {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        { "movie_9", "movie_10", -1 }, { "Movie_2", "movie_9", -1 }, { "a", "A", 1 }, { "abc", "ABD", -1 },
+        { "x2y", "x2", 1 }, { "", "a", -1 }, { "", "", 0 }, { "07", "7", 1 }, { "file", "file", 0 },
+    };
+    for (const auto& c : cases) {
+        const int r = NaturalCompare(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+        const int back = NaturalCompare(c.b, c.a);
+        EXPECT_EQ((back > 0) - (back < 0), -c.sign) << c.b << " vs " << c.a;
+    }
+}
+
 TEST(Share, FileSize)
 {
     QTemporaryDir dir;
@@ -232,7 +266,7 @@ TEST(Share, ShowMsgKinds)
     const struct {
         Prompts::Icon icon;
         const char* caption;
-    } expected[] = { { Prompts::Icon::Error, "Error" }, { Prompts::Icon::Warning, "Warning" },
+    } expected[] = { { Prompts::Icon::Error, "Quillmoor" }, { Prompts::Icon::Warning, "Warning" },
                      { Prompts::Icon::Information, "Information" } };
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(scripted.messages[i].icon, expected[i].icon);
@@ -312,13 +346,17 @@ TEST(Share, UpdateRecentFolders)
     }
 }
 
-TEST(Share, UpdateRecentFoldersRejectsANonNumericLength)
+TEST(Share, UpdateRecentFoldersTakesTheDefaultLengthForANonNumericOne)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("config.ini");
-    IniFile(path).write("Finished", "Number", "many");
-    EXPECT_THROW(UpdateRecentFolders(path, "/x"), EConvertError);
-    EXPECT_EQ(IniFile(path).read("Finished", "Item0"), "");
+    const IniFile ini(path);
+    ini.write("Finished", "Number", "many");
+    for (int i = 0; i < 5; ++i)
+        ini.write("Finished", QString("Item%1").arg(i), QString("/f%1").arg(i));
+    EXPECT_NO_THROW(UpdateRecentFolders(path, "/x"));
+    EXPECT_EQ(ini.read("Finished", "Item0"), "/x");
+    EXPECT_EQ(ini.read("Finished", "Item4"), "/f3") << "five entries, the oldest pushed out";
 }
 
 } // namespace

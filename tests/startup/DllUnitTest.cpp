@@ -92,7 +92,7 @@ TEST_F(DllUnitTest, LibraryIsLoadedByPathFromTheInstallFolderOnceAndKept)
     EXPECT_TRUE(prompts.messages.empty());
 }
 
-TEST_F(DllUnitTest, NothingHappensWhenTheDialogCannotBeReached)
+TEST_F(DllUnitTest, AnUnreachableDialogIsSaidWithTheFileLookedFor)
 {
     struct Row {
         const char* name;
@@ -124,6 +124,31 @@ TEST_F(DllUnitTest, NothingHappensWhenTheDialogCannotBeReached)
 
         EXPECT_TRUE(closer.titles.isEmpty());
         EXPECT_EQ(DllLoadCount(), before + row.loads);
-        EXPECT_TRUE(prompts.messages.empty());
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Error);
+        EXPECT_EQ(prompts.messages[0].caption, AppTitle());
+        EXPECT_TRUE(prompts.messages[0].text.contains(folder.filePath("libCorvane.so"))) << prompts.messages[0].text.toStdString();
+        prompts.messages.clear();
     }
+}
+
+TEST_F(DllUnitTest, StaleInstallRecordFallsBackToTheProgramFolder)
+{
+    // The record names a folder that is gone; the library beside the program serves.
+    QTemporaryDir gone;
+    const QString goneFolder = gone.path();
+    gone.remove();
+    qmtest::writeFile(install.filePath("install.ini"), "[My Program]\nInstallPath=" + goneFolder.toUtf8() + "\n");
+    const QStringList candidates = DialogLibraryCandidates();
+    ASSERT_EQ(candidates.size(), 2);
+    EXPECT_EQ(candidates[0], AddBackslash(goneFolder) + "libCorvane.so");
+    EXPECT_EQ(candidates[1], GetAppPath() + "libCorvane.so");
+
+    QTemporaryDir program;
+    const QString beside = program.filePath("libCorvane.so");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QM_DIALOG_LIBRARY), beside));
+    ModalCloser closer;
+    ShowDllFormFrom({ candidates[0], beside }, "ShowFrmAbout");
+    EXPECT_EQ(closer.titles, QStringList { "About" });
+    EXPECT_TRUE(prompts.messages.empty());
 }

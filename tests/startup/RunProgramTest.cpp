@@ -204,7 +204,7 @@ TEST_F(RunProgramTest, FailedMainWindowShowsTheErrorOpensThePageAndEnds)
 
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Error);
-    EXPECT_EQ(prompts.messages[0].caption, "Error");
+    EXPECT_EQ(prompts.messages[0].caption, "Quillmoor");
     EXPECT_EQ(prompts.messages[0].text, FailedStartMessage());
     EXPECT_EQ(shell.opened, QStringList { PlayerHelpAddress() });
 }

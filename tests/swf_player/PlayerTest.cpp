@@ -111,6 +111,43 @@ TEST(PlayerTest, FrameCounterPlaysToTheStopOnTheLastFrame)
     EXPECT_FALSE(p.isPlaying());
 }
 
+TEST(PlayerTest, PictureChangesOnlyWhenTheStageWouldDrawOtherwise)
+{
+    swf::Player p;
+    EXPECT_FALSE(p.pictureChanged()) << "empty";
+    // One frame: a still.
+    ASSERT_TRUE(p.loadData(qbytes(fixture::fws(6, fixture::concat({fixture::tag(9, {0, 255, 0}), redSquare(1),
+                                                                     placeAt(1, 1, 2000, 2000), showFrame(),
+                                                                     fixture::tag(0, {})}), 1))));
+    EXPECT_TRUE(p.pictureChanged()) << "never drawn";
+    p.renderFrame(QSize(110, 80));
+    EXPECT_FALSE(p.pictureChanged());
+    for (int i = 0; i < 10; ++i)
+        p.advance(100);
+    EXPECT_FALSE(p.pictureChanged()) << "a still stays still however long its clock runs";
+    p.mouseMove(QPointF(30, 30));
+    EXPECT_FALSE(p.pictureChanged()) << "no button: the mouse changes nothing";
+
+    // Frames that move the square: each new frame is a new picture, and one drawn is none.
+    const Bytes move = [] {
+        BitWriter w;
+        w.u8(0x05).u16(1).translate(4000, 2000); // PlaceObject2: move depth 1
+        return fixture::tag(26, w.data());
+    }();
+    ASSERT_TRUE(p.loadData(qbytes(fixture::fws(6, fixture::concat({redSquare(1), placeAt(1, 1, 2000, 2000), showFrame(),
+                                                                     move, showFrame(), fixture::tag(0, {})}), 2))));
+    p.renderFrame(QSize(110, 80));
+    EXPECT_FALSE(p.pictureChanged());
+    ASSERT_EQ(p.advance(41), 1);
+    EXPECT_TRUE(p.pictureChanged()) << "the square moved";
+    p.renderFrame(QSize(110, 80));
+    EXPECT_FALSE(p.pictureChanged());
+    p.gotoFrame(0);
+    EXPECT_TRUE(p.pictureChanged()) << "going back moves it again";
+    p.unload();
+    EXPECT_FALSE(p.pictureChanged());
+}
+
 TEST(PlayerTest, ClockCatchesUpALittleAndDropsLongStalls)
 {
     swf::Player p;

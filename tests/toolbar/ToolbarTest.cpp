@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -262,8 +263,69 @@ TEST_F(ToolbarTest, DefaultPlaceIsThirtyPixelsFromTopAndRight)
     EXPECT_EQ(LoadPosition(QRect(0, 0, 1024, 768), 100), QPoint(12, -4));
     qmtest::writeFile(configPath, "[App]\nLeft=\nTop=500\n");
     EXPECT_EQ(LoadPosition(QRect(0, 0, 1024, 768), 100), QPoint(894, 30)) << "an empty Left is no place";
-    qmtest::writeFile(configPath, "[App]\nLeft=abc\nTop=5\n");
-    EXPECT_THROW(LoadPosition(QRect(0, 0, 1024, 768), 100), EConvertError);
+}
+
+// What a fresh or damaged settings file gives at start: never an error box, always a place.
+TEST_F(ToolbarTest, FreshOrDamagedSettingsStartWithoutAnError)
+{
+    struct Row {
+        const char* name;
+        QByteArray settings;
+        QPoint place;         // on a 1024 × 768 screen
+        QStringList folders;  // "Open download folder"
+    };
+    const QPoint fallback(894, 30);
+    const Row rows[] = {
+        { "no settings file", "", fallback, {} },
+        { "empty sections", "[App]\n[Finished]\n", fallback, {} },
+        { "stored place", "[App]\nLeft= 12 \nTop=40\n", QPoint(12, 40), {} },
+        { "left not a number", "[App]\nLeft=abc\nTop=5\n", fallback, {} },
+        { "top not a number", "[App]\nLeft=5\nTop=5px\n", fallback, {} },
+        { "top missing", "[App]\nLeft=5\n", fallback, {} },
+        { "place too large for an integer", "[App]\nLeft=99999999999\nTop=1\n", fallback, {} },
+        { "count not a number", "[Finished]\nNumber=five\nItem0=/a\n", fallback, {} },
+        { "count with blanks", "[Finished]\nNumber= 2 \nItem0=/a\nItem1=/b\n", fallback, { "/a", "/b" } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(configPath);
+        if (!row.settings.isEmpty())
+            qmtest::writeFile(configPath, row.settings);
+        EXPECT_EQ(LoadPosition(QRect(0, 0, 1024, 768), 100), row.place);
+        EXPECT_EQ(LoadDownloadFolders(), row.folders);
+        {
+            TFrmMain w(QStringList {});
+            w.show();
+        }
+        EXPECT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
+    }
+}
+
+TEST_F(ToolbarTest, PlaceOffEveryScreenIsPulledBackWhole)
+{
+    const QList<QRect> one { QRect(0, 0, 1024, 768) };
+    const QList<QRect> two { QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024) };
+    const struct {
+        const char* name;
+        QList<QRect> screens;
+        QPoint stored;
+        QPoint placed;
+    } cases[] = {
+        { "fully on the screen", one, QPoint(500, 300), QPoint(500, 300) },
+        { "corner of the screen", one, QPoint(924, 698), QPoint(924, 698) },
+        { "partly off the right edge", one, QPoint(1000, 300), QPoint(924, 300) },
+        { "far off to the left and above", one, QPoint(-5000, -300), QPoint(0, 0) },
+        { "monitor removed (was right of the screen)", one, QPoint(2500, 400), QPoint(924, 400) },
+        { "below everything", one, QPoint(100, 5000), QPoint(100, 698) },
+        { "on the second monitor", two, QPoint(2500, 900), QPoint(2500, 900) },
+        { "across both monitors, mostly the second", two, QPoint(1880, 100), QPoint(1920, 100) },
+        { "across both monitors, mostly the first", two, QPoint(1850, 100), QPoint(1820, 100) },
+        { "below the smaller second monitor", two, QPoint(2500, 1050), QPoint(2500, 954) },
+        { "no screens known", {}, QPoint(-9000, 9000), QPoint(-9000, 9000) },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KeepOnScreens(QRect(c.stored, QSize(100, 70)), c.screens), c.placed) << c.name;
+    }
 }
 
 TEST_F(ToolbarTest, EveryShowingGoesToTheStoredPlaceAndOnlyDestructionStoresIt)
@@ -287,18 +349,15 @@ TEST_F(ToolbarTest, EveryShowingGoesToTheStoredPlaceAndOnlyDestructionStoresIt)
     EXPECT_EQ(FrmMain, nullptr);
 }
 
-TEST_F(ToolbarTest, StoredPlaceThatIsNoNumberIsReportedAndTheShowingStops)
+TEST_F(ToolbarTest, StoredPlaceThatIsNoNumberStillOpensTheCommandLine)
 {
     qmtest::writeFile(configPath, "[App]\nLeft=left\nTop=1\n");
     installPlayer();
     TFrmMain w(QStringList { dir.filePath("a.swf") });
     w.show();
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].icon, Prompts::Icon::Error);
-    EXPECT_EQ(prompts.messages[0].caption, "Quillmoor");
-    EXPECT_EQ(prompts.messages[0].text, "'left' is not a valid integer value");
-    EXPECT_TRUE(w.FParamFile.isEmpty()) << "the command line waits for a showing that works";
-    EXPECT_FALSE(w.TimerParam.isActive());
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(w.FParamFile, dir.filePath("a.swf"));
+    EXPECT_TRUE(w.TimerParam.isActive());
 }
 
 TEST_F(ToolbarTest, UnwritablePositionIsReportedWhenTheToolbarGoes)
@@ -347,11 +406,12 @@ TEST_F(ToolbarTest, RecentSaveFoldersAreBuiltOnceAtCreation)
     }
 }
 
-TEST_F(ToolbarTest, RecentFolderCountThatIsNoNumberFailsTheCreation)
+TEST_F(ToolbarTest, RecentFolderCountThatIsNoNumberListsNoFolders)
 {
-    qmtest::writeFile(configPath, "[Finished]\nNumber=many\n");
-    EXPECT_THROW(TFrmMain w(QStringList {}), EConvertError);
-    EXPECT_EQ(FrmMain, nullptr);
+    qmtest::writeFile(configPath, "[Finished]\nNumber=many\nItem0=/a\n");
+    TFrmMain w(QStringList {});
+    EXPECT_TRUE(w.Opendownloadfolder1->actions().isEmpty());
+    EXPECT_EQ(FrmMain, &w);
 }
 
 TEST_F(ToolbarTest, HugeRecentFolderCountIsReadOnlyUpToTheLimit)
@@ -426,6 +486,30 @@ TEST_F(ToolbarTest, RefusedFavoriteWriteIsReported)
     EXPECT_EQ(prompts.messages[0].text, "Unable to write to " + configPath);
     EXPECT_EQ(w.OpenFavoriteFolder2->text(), "Open Favorite Folder:");
     QDir().rmdir(configPath);
+}
+
+TEST_F(ToolbarTest, RoundPlayButtonPlaysTheLastPlaylistOrOpensTheDialog)
+{
+    installPlayer();
+    TFrmMain w(QStringList {});
+    w.show();
+    EXPECT_EQ(w.BtnPlay->geometry(), TFrmMain::kPlayButtonBounds);
+    EXPECT_FALSE(w.BtnPlay->toolTip().isEmpty());
+    // The circle of the picture, not its corners.
+    EXPECT_TRUE(w.BtnPlay->mask().contains(QPoint(12, 12)));
+    EXPECT_FALSE(w.BtnPlay->mask().contains(QPoint(1, 1)));
+
+    // Nothing played yet: the open dialog, and what it gives plays.
+    const QStringList chosen { "/m/b.swf", "/m/a.swf" };
+    prompts.fileChoices.push_back(chosen);
+    QTest::mouseClick(w.BtnPlay, Qt::LeftButton, {}, QPoint(12, 12));
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0], chosen);
+    // Now the same playlist again, without a dialog.
+    QTest::mouseClick(w.BtnPlay, Qt::LeftButton, {}, QPoint(12, 12));
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_EQ(played[1], chosen);
+    EXPECT_TRUE(prompts.fileChoices.empty());
 }
 
 TEST_F(ToolbarTest, OpenDialogFilesArePlayedInTheDialogsOrder)
@@ -595,10 +679,14 @@ TEST_F(ToolbarTest, HelpHomePageAndLibraryDialogs)
     EXPECT_EQ(shell.opened[0], QUrl::fromLocalFile(GetAppPath() + "help.html").toString());
     EXPECT_EQ(shell.opened[1], HomePageUrl());
 
-    // No dialog library beside the tests: the commands do nothing, silently.
+    // No dialog library beside the tests: each command says which file it looked for.
     w.Settingoptions1->trigger();
     w.About2->trigger();
-    EXPECT_TRUE(prompts.messages.empty());
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    for (const auto& shown : prompts.messages) {
+        EXPECT_EQ(shown.caption, "Quillmoor");
+        EXPECT_TRUE(shown.text.contains(GetAppPath() + "libCorvane.so")) << shown.text.toStdString();
+    }
 }
 
 TEST_F(ToolbarTest, OtherWindowsAreOpenedThroughTheirHooks)
@@ -680,12 +768,12 @@ TEST_F(ToolbarTest, TheEntryShowsTheToolbarAndItsCloseEndsTheRun)
     QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
 }
 
-TEST_F(ToolbarTest, ToolbarThatCannotBeMadeIsAFailedStart)
+TEST_F(ToolbarTest, DamagedRecentFolderCountIsNoFailedStart)
 {
     qmtest::writeFile(configPath, "[App]\nFlag=1\n[Finished]\nNumber=five\n");
-    EXPECT_EQ(runProgram(dir.filePath("instance.lock")), 1);
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].text, FailedStartMessage());
-    EXPECT_EQ(shell.opened, QStringList { PlayerHelpAddress() });
-    EXPECT_EQ(ReadConfig("App", "Left"), "") << "a toolbar never made stores no place";
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    EXPECT_EQ(runProgram(dir.filePath("instance.lock")), 0);
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_TRUE(shell.opened.isEmpty());
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
 }
