@@ -544,6 +544,8 @@ void TFrmPreviewFlash::BuildBottom()
     RzTrackBarSound->setGeometry(223, 36, 98, 29);
     RzTrackBarSound->setObjectName(QStringLiteral("RzTrackBarSound"));
     RzTrackBarSound->setMaximum(255);
+    // Faded while disabled, so that it never reads as "muted".
+    FadeWhileDisabled(RzTrackBarSound);
 
     BlkColor = new QComboBox(pnlBtm);
     BlkColor->setGeometry(324, 42, 112, 22);

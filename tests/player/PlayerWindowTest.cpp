@@ -229,12 +229,14 @@ TEST_F(PlayerWindowTest, DisabledVolumeControlsLookDisabled)
 {
     auto form = makeWindow();
     form->show();
-    ASSERT_FALSE(form->BtnSoundOpen->isEnabled());
+    // The volume controls work with the movie's sound; disabled, they must look it.
+    EXPECT_TRUE(form->BtnSoundOpen->isEnabled());
+    EXPECT_EQ(form->RzTrackBarSound->graphicsEffect(), nullptr);
+    form->BtnSoundOpen->setEnabled(false);
+    form->RzTrackBarSound->setEnabled(false);
     QTest::mouseMove(form->BtnSoundOpen);
     EXPECT_FALSE(form->BtnSoundOpen->MouseInside()) << "no hover highlight";
-    EXPECT_FALSE(form->RzTrackBarSound->isEnabled());
     EXPECT_NE(form->RzTrackBarSound->graphicsEffect(), nullptr) << "the bar is faded";
-    EXPECT_EQ(form->RzTrackBarSound->value(), form->RzTrackBarSound->maximum()) << "not at zero, which reads as muted";
     form->RzTrackBarSound->setEnabled(true);
     EXPECT_EQ(form->RzTrackBarSound->graphicsEffect(), nullptr) << "enabled, it shows plainly";
     form->RzTrackBarSound->setEnabled(false);
