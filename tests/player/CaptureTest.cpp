@@ -188,7 +188,7 @@ TEST_F(CaptureTest, APictureThatCannotBeWrittenIsReported)
     prompts.saveFilterChoices.push_back(2);
     form->CaptureScreentoImage1Click();
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].caption, "Error");
+    EXPECT_EQ(prompts.messages[0].caption, AppTitle());
     EXPECT_EQ(prompts.messages[0].text, "The picture could not be saved as \"" + dir.filePath("missing/shot.bmp") + "\".");
 
     prompts.saveChoices.push_back(dir.filePath("missing/shot.jpg"));

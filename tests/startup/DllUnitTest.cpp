@@ -139,16 +139,17 @@ TEST_F(DllUnitTest, StaleInstallRecordFallsBackToTheProgramFolder)
     const QString goneFolder = gone.path();
     gone.remove();
     qmtest::writeFile(install.filePath("install.ini"), "[My Program]\nInstallPath=" + goneFolder.toUtf8() + "\n");
+    // A record whose folder no longer holds the program is not an installation at all.
     const QStringList candidates = DialogLibraryCandidates();
-    ASSERT_EQ(candidates.size(), 2);
-    EXPECT_EQ(candidates[0], AddBackslash(goneFolder) + "libCorvane.so");
-    EXPECT_EQ(candidates[1], GetAppPath() + "libCorvane.so");
+    EXPECT_FALSE(candidates.contains(AddBackslash(goneFolder) + "libCorvane.so"));
+    EXPECT_TRUE(candidates.contains(GetAppPath() + "libCorvane.so"));
 
     QTemporaryDir program;
     const QString beside = program.filePath("libCorvane.so");
     ASSERT_TRUE(QFile::copy(QStringLiteral(QM_DIALOG_LIBRARY), beside));
     ModalCloser closer;
-    ShowDllFormFrom({ candidates[0], beside }, "ShowFrmAbout");
+    // A candidate that is gone is passed over for the next one.
+    ShowDllFormFrom({ AddBackslash(goneFolder) + "libCorvane.so", beside }, "ShowFrmAbout");
     EXPECT_EQ(closer.titles, QStringList { "About" });
     EXPECT_TRUE(prompts.messages.empty());
 }
