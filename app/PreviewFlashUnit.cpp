@@ -227,6 +227,9 @@ TFrmPreviewFlash::TFrmPreviewFlash(const PlayerMovieFactory& createMovie, QWidge
     esc->setContext(Qt::WindowShortcut);
     connect(esc, &QShortcut::activated, this, &TFrmPreviewFlash::EscapePressed);
 
+    Volume = std::make_unique<TVolume>();
+    InitVolumeTrackBar(RzTrackBarSound);
+
     TimerControl.setSingleShot(true);
     TimerControl.setInterval(10);
     connect(&TimerControl, &QTimer::timeout, this, [this] {
@@ -294,7 +297,34 @@ TFrmPreviewFlash::~TFrmPreviewFlash()
         delete FFlash;
         FFlash = nullptr;
     }
+    // Whatever the user did here, the program's volume goes back to what it was.
+    Volume->SetMute(false);
+    Volume.reset();
     QFile::remove(GetTempDir() + QStringLiteral("temp.bmp"));
+}
+
+// ---- Volume ----
+
+void TFrmPreviewFlash::RzTrackBarSoundChange()
+{
+    // While muted the bar moves without a sound; unmuting brings back the saved volume.
+    if (!BtnSoundOpen->isHidden())
+        ApplyTrackBarVolume(RzTrackBarSound);
+    RzTrackBarSound->update();
+}
+
+void TFrmPreviewFlash::BtnSoundOpenClick()
+{
+    Volume->SetMute(true);
+    BtnSoundOpen->hide();
+    BtnSoundClose->show();
+}
+
+void TFrmPreviewFlash::BtnSoundCloseClick()
+{
+    Volume->SetMute(false);
+    BtnSoundOpen->show();
+    BtnSoundClose->hide();
 }
 
 // ---- Layout ----
@@ -447,13 +477,8 @@ void TFrmPreviewFlash::BuildBottom()
     BtnSoundClose->hide();
     RzTrackBarSound = new QSlider(Qt::Horizontal, pnlBtm);
     RzTrackBarSound->setGeometry(223, 36, 98, 29);
+    RzTrackBarSound->setObjectName(QStringLiteral("RzTrackBarSound"));
     RzTrackBarSound->setMaximum(255);
-    // Sound comes with the engine's audio output; until then the volume controls rest.
-    BtnSoundOpen->setEnabled(false);
-    RzTrackBarSound->setEnabled(false);
-    // Resting at full, faded: a bar at zero would read as "muted".
-    RzTrackBarSound->setValue(RzTrackBarSound->maximum());
-    FadeWhileDisabled(RzTrackBarSound);
 
     BlkColor = new QComboBox(pnlBtm);
     BlkColor->setGeometry(324, 42, 112, 22);
@@ -486,6 +511,9 @@ void TFrmPreviewFlash::BuildBottom()
     connect(BtnLast, &TKvImgBtn::OnClick, this, [this] { RunGuarded([this] { m_playlist.Last(); }); });
     connect(BtnPre, &TKvImgBtn::OnClick, this, [this] { RunGuarded([this] { m_playlist.Previous(); }); });
     connect(BtnNext, &TKvImgBtn::OnClick, this, [this] { RunGuarded([this] { m_playlist.Next(); }); });
+    connect(RzTrackBarSound, &QSlider::valueChanged, this, [this] { RzTrackBarSoundChange(); });
+    connect(BtnSoundOpen, &TKvImgBtn::OnClick, this, [this] { BtnSoundOpenClick(); });
+    connect(BtnSoundClose, &TKvImgBtn::OnClick, this, [this] { BtnSoundCloseClick(); });
     connect(RzTrackBarSwf, &QSlider::sliderPressed, this, [this] { m_playback->SeekPressed(); });
     connect(RzTrackBarSwf, &QSlider::sliderReleased, this, [this] {
         RunGuarded([this] { m_playback->SeekReleased(RzTrackBarSwf->sliderPosition()); });

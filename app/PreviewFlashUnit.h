@@ -3,6 +3,7 @@
 // toolbar creates it, fills its playlist, shows it modally and frees it.
 #include "app/PlaybackSession.h"
 #include "app/Playlist.h"
+#include "app/unitVolume.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -77,6 +78,12 @@ public:
     void SetFullScreen(bool on);
     bool FullScreen() const { return FFullScreen; }
     void BlkColorChange(quint32 color);
+    // The volume controls: the bar sets the volume while the sound is on; the two
+    // buttons at one place mute and unmute.
+    void RzTrackBarSoundChange();
+    void BtnSoundOpenClick();
+    void BtnSoundCloseClick();
+    TVolume* volume() const { return Volume.get(); }
     // The play-order menu item with this Tag was chosen, or the box changed to this index.
     void PlayorderisSequential1Click(int tag);
     void ComBoxOrderChange(int index);
@@ -152,6 +159,7 @@ private:
     Playlist m_playlist;
     PlayerMovie m_movie;
     std::unique_ptr<PlaybackSession> m_playback;
+    std::unique_ptr<TVolume> Volume; // saves the volume at creation, restores it at destruction
     QPointer<QWidget> m_toolbar;
     TImageList* ImageList1 = nullptr;
     bool FModeSwitched = false;

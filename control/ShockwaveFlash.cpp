@@ -37,6 +37,8 @@ TShockwaveFlash::TShockwaveFlash(QWidget* parent)
     : QWidget(parent)
     , FPlayer(std::make_unique<swf::Player>())
 {
+    // The movie's sound goes to the default device once it makes one (silent without one).
+    FPlayer->setAudioMode(swf::AudioMode::Device);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);

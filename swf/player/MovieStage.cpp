@@ -1,6 +1,7 @@
 #include "swf/player/MovieStage.h"
 
 #include "swf/player/ActionRunner.h"
+#include "swf/player/StageAudio.h"
 
 #include <algorithm>
 #include <cctype>
@@ -68,6 +69,8 @@ void MovieStage::advanceFrame()
     ++tick_;
     root_->tick();
     runQueuedActions();
+    if (audio_)
+        audio_->afterTick(*this);
     // Objects may have moved under a resting mouse.
     if (mousePoint_ && hitTest_)
         updateButtons(mousePoint_, false, false);
@@ -160,6 +163,12 @@ void MovieStage::log(const QString& line) const
 {
     if (trace_)
         trace_(line);
+}
+
+void MovieStage::stopSounds()
+{
+    if (audio_)
+        audio_->stopAll();
 }
 
 void MovieStage::toggleQuality()
@@ -333,6 +342,8 @@ void MovieStage::setButtonState(const ButtonHit& hit, ButtonState next)
     if (from == next)
         return;
     auto fire = [&](ButtonState a, ButtonState b) {
+        if (audio_)
+            audio_->buttonStateChanged(button.definition().id, a, b);
         const std::uint16_t condition = buttonCondition(a, b);
         Timeline* container = button.container();
         if (!condition || !container)

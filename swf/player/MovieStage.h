@@ -18,6 +18,7 @@
 namespace swf::player {
 
 class ActionRunner;
+class StageAudio;
 
 // Limits against hostile movies. A cut object is left out; the rest still plays.
 struct StageLimits {
@@ -89,7 +90,10 @@ public:
     void log(const QString& line) const;
     void setToggleQualityHandler(std::function<void()> handler) { toggleQuality_ = std::move(handler); }
     void toggleQuality();
-    void stopSounds() {}
+    // The sound of the movie; null (the start) keeps it silent. The stage does not own it.
+    void setAudio(StageAudio* audio) { audio_ = audio; }
+    StageAudio* audio() const { return audio_; }
+    void stopSounds();
     // A target path ("/a/b", "a.b", "../x", "_root", "_parent", "_levelN") from `base`.
     Timeline* resolveTarget(Timeline& base, const std::string& path);
 
@@ -142,6 +146,7 @@ private:
     std::vector<Queued> queue_;
     bool runningActions_ = false;
     std::unique_ptr<ActionRunner> runner_;
+    StageAudio* audio_ = nullptr;
 
     std::function<void(const QString&)> trace_;
     std::function<void()> toggleQuality_;

@@ -1,7 +1,10 @@
 #include "swf/player/Player.h"
 
+#include "swf/audio/AudioOutput.h"
+#include "swf/audio/Mixer.h"
 #include "swf/format/Reader.h"
 #include "swf/player/MovieStage.h"
+#include "swf/player/StageAudio.h"
 #include "swf/player/StageFit.h"
 #include "swf/render/Renderer.h"
 
@@ -21,6 +24,11 @@ constexpr double kZeroRateFallback = 1.0;
 constexpr int kMaxCatchUpFrames = 8;
 // Files larger than the reader accepts are refused before reading them in.
 constexpr qint64 kMaxFileSize = 512ll << 20;
+// A movie with a streamed sound runs as many frames as the sound has reached, but at most
+// this many in one go; the sound is never held back.
+constexpr int kMaxStreamCatchUpFrames = 60;
+// Sound mixed in one advance() with nobody listening, at most (a long stall skips the rest).
+constexpr double kMaxSilentMs = 2000;
 
 std::uint8_t buttonKeyCode(int qtKey, QChar character)
 {
@@ -49,7 +57,14 @@ std::uint8_t buttonKeyCode(int qtKey, QChar character)
 } // namespace
 
 struct Player::Impl {
+    // The mixer outlives every movie the player loads; the output (its audio thread) is
+    // stopped before the mixer goes.
+    std::unique_ptr<audio::Mixer> mixer = std::make_unique<audio::Mixer>();
+    std::unique_ptr<audio::AudioOutput> output;
+    AudioMode audioMode = AudioMode::Silent;
+    double silentRemainder = 0; // sample frames not yet mixed in Silent mode
     std::unique_ptr<Movie> movie;
+    std::unique_ptr<player::StageAudio> stageAudio;
     std::unique_ptr<player::MovieStage> stage;
     std::unique_ptr<render::Renderer> renderer;
     std::optional<std::uint32_t> backgroundOverride;
@@ -62,6 +77,12 @@ struct Player::Impl {
 
     void reset()
     {
+        if (stageAudio)
+            stageAudio->stopAll();
+        if (stage)
+            stage->setAudio(nullptr);
+        stageAudio.reset();
+        mixer->setSoundSource(nullptr);
         renderer.reset(); // holds on to the stage's library
         stage.reset();
         movie.reset();
@@ -91,6 +112,7 @@ Player::Player() : d(std::make_unique<Impl>()) {}
 
 Player::~Player()
 {
+    d->output.reset();
     d->reset();
 }
 
@@ -120,6 +142,13 @@ bool Player::loadData(const QByteArray& bytes)
         return d->renderer->hitTest(node, toStage, point);
     });
     d->stage->setMaxScroll([this](const DisplayNode& node) { return d->renderer->editTextLines(node).maxScroll(); });
+    const CharacterLibrary* library = &d->stage->library();
+    d->mixer->setSoundSource([library](std::uint16_t id) -> const DefineSound* {
+        const TagBody* body = library->find(id);
+        return body ? std::get_if<DefineSound>(body) : nullptr;
+    });
+    d->stageAudio = std::make_unique<player::StageAudio>(*d->movie, *d->mixer);
+    d->stage->setAudio(d->stageAudio.get());
     if (d->movie->error)
         d->stage->log(QStringLiteral("movie damaged, showing what could be read: %1")
                           .arg(QString::fromStdString(d->movie->error->describe())));
@@ -150,8 +179,10 @@ void Player::play()
 
 void Player::stop()
 {
-    if (d->stage)
+    if (d->stage) {
         d->stage->root().stop();
+        d->stage->stopSounds();
+    }
 }
 
 bool Player::isPlaying() const
@@ -165,6 +196,9 @@ void Player::gotoFrame(int frame)
         return;
     d->stage->root().gotoFrame(frame);
     d->stage->runQueuedActions();
+    // A stopped movie does not play on the stream of the frame it was sent to.
+    if (d->stageAudio && !d->stage->root().isPlaying())
+        d->stageAudio->afterTick(*d->stage);
 }
 
 int Player::currentFrame() const
@@ -223,6 +257,29 @@ int Player::advance(int milliseconds)
 {
     if (!d->stage || milliseconds <= 0)
         return 0;
+    if (d->audioMode == AudioMode::Device && !d->output && d->mixer->everStarted())
+        d->output = std::make_unique<audio::AudioOutput>(*d->mixer);
+    const bool deviceListens = d->audioMode == AudioMode::Device && d->output && d->output->active();
+    if (d->audioMode != AudioMode::Offline && !deviceListens) {
+        d->silentRemainder += std::min<double>(milliseconds, kMaxSilentMs) * audio::Mixer::kOutputRate / 1000.0;
+        const auto frames = static_cast<std::size_t>(d->silentRemainder);
+        d->silentRemainder -= static_cast<double>(frames);
+        d->mixer->renderSilently(frames);
+    }
+    // A streamed sound sets the pace: the timeline runs to the frame the sound has
+    // reached (skipping drawing, never sound) and waits while the sound is behind.
+    if (d->stageAudio && d->stage->root().isPlaying() && d->stageAudio->rootStreamFrame()) {
+        int frames = 0;
+        while (frames < kMaxStreamCatchUpFrames && d->stage->root().isPlaying()) {
+            const auto due = d->stageAudio->rootStreamFrame();
+            if (!due || d->stage->root().currentFrame() >= *due)
+                break;
+            advanceFrame();
+            ++frames;
+        }
+        d->pendingMs = 0;
+        return frames;
+    }
     const double interval = 1000.0 / frameRate();
     d->pendingMs += milliseconds;
     int frames = 0;
@@ -326,6 +383,30 @@ void Player::keyPress(int qtKey, QChar character)
 void Player::keyRelease(int)
 {
     // Buttons react to presses only.
+}
+
+void Player::setAudioMode(AudioMode mode)
+{
+    if (mode == d->audioMode)
+        return;
+    d->output.reset();
+    d->audioMode = mode;
+    d->silentRemainder = 0;
+}
+
+AudioMode Player::audioMode() const
+{
+    return d->audioMode;
+}
+
+void Player::renderAudio(std::int16_t* out, std::size_t frames)
+{
+    d->mixer->render(out, frames);
+}
+
+audio::Mixer& Player::mixer()
+{
+    return *d->mixer;
 }
 
 void Player::setTraceSink(std::function<void(const QString&)> sink)

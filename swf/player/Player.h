@@ -8,13 +8,26 @@
 #include <QSize>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace swf {
 
+namespace audio {
+class Mixer;
+}
+
 enum class Quality { Low, Medium, High };
+
+// Where a player's sound goes.
+// Silent: mixed and dropped in step with advance(), so sounds end and streamed movies
+//   keep their pace with nobody listening (the start, and tests).
+// Device: played on the default audio device from an audio thread, opened once the movie
+//   first makes a sound; without a device it behaves as Silent.
+// Offline: nothing consumes it but renderAudio(), which runs the sound clock.
+enum class AudioMode { Silent, Device, Offline };
 
 class Player {
 public:
@@ -81,6 +94,14 @@ public:
     // Key input: a Qt key code and the character it typed, if any.
     void keyPress(int qtKey, QChar character);
     void keyRelease(int qtKey);
+
+    void setAudioMode(AudioMode mode);
+    AudioMode audioMode() const;
+    // Offline mode: the next `frames` sample frames of the movie's sound, 44.1 kHz stereo,
+    // interleaved, into `out`.
+    void renderAudio(std::int16_t* out, std::size_t frames);
+    // The player's one mixer (sounds by id, their volume and pan, stop all).
+    audio::Mixer& mixer();
 
     // Receives trace() output and engine messages (get-URL requests are logged here).
     void setTraceSink(std::function<void(const QString&)> sink);

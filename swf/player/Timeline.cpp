@@ -1,6 +1,7 @@
 #include "swf/player/Timeline.h"
 
 #include "swf/player/MovieStage.h"
+#include "swf/player/StageAudio.h"
 
 #include <algorithm>
 #include <cctype>
@@ -268,6 +269,9 @@ void Timeline::runFrameSideTags(int frame, bool runActions)
         } else if (const auto* bg = std::get_if<SetBackgroundColor>(&body)) {
             if (nesting_ == 0)
                 stage_.setBackground(bg->color);
+        } else if (const auto* sound = std::get_if<StartSound>(&body)) {
+            if (StageAudio* audio = stage_.audio())
+                audio->startSound(*sound);
         }
     }
 }
@@ -285,7 +289,10 @@ void Timeline::gotoFrame(int frame, bool runActions)
     DepthState state;
     for (int f = forward ? current_ + 1 : 0; f <= frame; ++f)
         applyFrameToState(f, state, forward);
+    const int previous = current_;
     current_ = frame;
+    if (StageAudio* audio = stage_.audio())
+        audio->frameEntered(*this, tags_, frame, previous);
     // The frame's own script is queued before the sprites it places queue their first
     // frames', so it runs first (a sprite's first frame sees what its parent set up).
     runFrameSideTags(frame, runActions);
