@@ -4,6 +4,7 @@
 #include "app/DllUnit.h"
 #include "app/PreviewFlashUnit.h"
 #include "app/UnitMain.h"
+#include "app/UnitWebInput.h"
 #include "shared/Prompts.h"
 #include "shared/Share.h"
 
@@ -154,6 +155,7 @@ std::unique_ptr<QWidget> CreateMainToolbar()
 {
     QApplication::setQuitOnLastWindowClosed(false);
     FrmMainHooks().playFiles = [](const QStringList& paths) { ShowPlayer(paths, FrmMain); };
+    FrmMainHooks().webInput = [] { ShowWebInput(); };
     return std::make_unique<TFrmMain>();
 }
 

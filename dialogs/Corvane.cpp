@@ -1,6 +1,7 @@
 // The dialog library libCorvane.so. The program loads it by path and calls these exports
 // by name with its main window; each shows one dialog modally, owned by that window.
 #include "dialogs/UnitAbout.h"
+#include "dialogs/UnitMedia.h"
 #include "dialogs/UnitOption.h"
 
 #include <QWidget>
@@ -31,4 +32,9 @@ CORVANE_EXPORT bool ShowFrmOption(quintptr owner)
 CORVANE_EXPORT bool ShowFrmAbout(quintptr owner)
 {
     return showModal<TFrmAbout>(owner);
+}
+
+CORVANE_EXPORT bool ShowFrmMedia(quintptr owner)
+{
+    return showModal<TFrmMedia>(owner);
 }

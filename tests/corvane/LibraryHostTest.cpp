@@ -3,6 +3,7 @@
 #include "shared/IniFile.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -21,11 +22,13 @@ protected:
     }
 
     // Runs the host with the steps and returns its report lines.
-    QStringList run(const QStringList& steps)
+    QStringList run(const QStringList& steps, const QString& tmpDir = QString())
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        if (!tmpDir.isEmpty())
+            env.insert("TMPDIR", tmpDir);
         p.setProcessEnvironment(env);
         p.start(dir.filePath("corvane_host"), steps);
         EXPECT_TRUE(p.waitForFinished(60000));
@@ -89,4 +92,19 @@ TEST_F(LibraryHost, MissingLibraryIsSaidInsteadOfTheDialog)
                                                            "loads 0",
                                                        }));
     EXPECT_FALSE(QFile::exists(config));
+}
+
+// The end of a web page capture: the program shows the download selection dialog by its
+// export name, and the dialog deletes the download folder as it closes.
+TEST_F(LibraryHost, DownloadSelectionDialogDeletesTheDownloadFolder)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath("SwfTmpDirecty");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(qmtest::corpusDir() + "/real/ruffle__logo-anim.swf", folder + "/logo.swf"));
+    qmtest::writeFile(folder + "/SwfTmpFile.dat", (folder + "/logo.swf\r\n").toUtf8());
+    const QStringList lines = run({ "ShowFrmMedia:click=BtnCancel" }, tmp.path());
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first().trimmed(), "shown OruSoft Quillmoor:");
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
