@@ -1,5 +1,6 @@
 #include "app/PreviewFlashUnit.h"
 
+#include "app/UnitTempInteger.h"
 #include "control/ImgList.h"
 #include "control/MyFlash.h"
 #include "control/KvFullPicture.h"
@@ -610,7 +611,8 @@ void TFrmPreviewFlash::BuildMenus()
     // The other windows of the program open from here as they are built.
     PopupMenuOption = new QMenu(this);
     laterItem(PopupMenuOption, QStringLiteral("Capture Flash from Web page"), 9);
-    laterItem(PopupMenuOption, QStringLiteral("Capture Temporary Internet Flash Files"), 5);
+    connect(PopupMenuOption->addAction(menuIcon(5), QStringLiteral("Capture Temporary Internet Flash Files")),
+            &QAction::triggered, this, [this] { ShowTempInteger(this, nullptr); });
     PopupMenuOption->addSeparator();
     laterItem(PopupMenuOption, QStringLiteral("Setting options"), 17);
     PopupMenuOption->addSeparator();

@@ -5,6 +5,7 @@
 #include "app/PreviewFlashUnit.h"
 #include "app/UnitMain.h"
 #include "app/UnitWebInput.h"
+#include "app/UnitTempInteger.h"
 #include "shared/Prompts.h"
 #include "shared/Share.h"
 
@@ -156,6 +157,7 @@ std::unique_ptr<QWidget> CreateMainToolbar()
     QApplication::setQuitOnLastWindowClosed(false);
     FrmMainHooks().playFiles = [](const QStringList& paths) { ShowPlayer(paths, FrmMain); };
     FrmMainHooks().webInput = [] { ShowWebInput(); };
+    FrmMainHooks().tempInteger = [](QStringList& fileList) { ShowTempInteger(FrmMain, &fileList); };
     return std::make_unique<TFrmMain>();
 }
 
