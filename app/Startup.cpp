@@ -6,6 +6,7 @@
 #include "app/UnitMain.h"
 #include "app/UnitWebInput.h"
 #include "app/UnitTempInteger.h"
+#include "app/UnitMedia.h"
 #include "shared/Prompts.h"
 #include "shared/Share.h"
 
@@ -158,6 +159,7 @@ std::unique_ptr<QWidget> CreateMainToolbar()
     FrmMainHooks().playFiles = [](const QStringList& paths) { ShowPlayer(paths, FrmMain); };
     FrmMainHooks().webInput = [] { ShowWebInput(); };
     FrmMainHooks().tempInteger = [](QStringList& fileList) { ShowTempInteger(FrmMain, &fileList); };
+    FrmMainHooks().media = [](int kind) { ShowMedia(kind, {}, FrmMain); };
     return std::make_unique<TFrmMain>();
 }
 

@@ -176,9 +176,16 @@ QString IniFile::read(const QString& section, const QString& key) const
 {
     bool exists = false;
     const std::optional<QByteArray> data = readWholeFile(m_path, exists);
-    if (!data || data->isEmpty())
+    if (!data)
         return {};
-    const std::vector<Line> lines = splitLines(*data);
+    return readFrom(*data, section, key);
+}
+
+QString IniFile::readFrom(const QByteArray& data, const QString& section, const QString& key)
+{
+    if (data.isEmpty() || data.size() > kMaxFileSize)
+        return {};
+    const std::vector<Line> lines = splitLines(data);
     const Location loc = locate(lines, section, key);
     if (!loc.key)
         return {};
@@ -186,6 +193,43 @@ QString IniFile::read(const QString& section, const QString& key) const
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.mid(1, value.size() - 2);
     return QString::fromUtf8(value).left(kMaxValueLength);
+}
+
+QHash<QString, QString> IniFile::readSectionFrom(const QByteArray& data, const QString& section)
+{
+    QHash<QString, QString> values;
+    if (data.isEmpty() || data.size() > kMaxFileSize)
+        return values;
+    const std::vector<Line> lines = splitLines(data);
+    bool inside = false;
+    for (const Line& line : lines) {
+        if (auto name = sectionName(line.text)) {
+            if (inside)
+                break; // only the first matching section counts, as for read()
+            inside = sameName(*name, section);
+            continue;
+        }
+        if (!inside)
+            continue;
+        auto kv = keyValue(line.text);
+        if (!kv)
+            continue;
+        const QString key = QString::fromUtf8(kv->first).toLower();
+        if (values.contains(key))
+            continue; // the first key of a name counts
+        QByteArray value = trimBlanks(kv->second);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
+        values.insert(key, QString::fromUtf8(value).left(kMaxValueLength));
+    }
+    return values;
+}
+
+QByteArray IniFile::readAll() const
+{
+    bool exists = false;
+    const std::optional<QByteArray> data = readWholeFile(m_path, exists);
+    return data ? *data : QByteArray();
 }
 
 void IniFile::write(const QString& section, const QString& key, const QString& value) const

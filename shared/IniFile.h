@@ -9,6 +9,7 @@
 // keeping every other line byte for byte. The new file is written beside the old one and
 // renamed over it, under a lock, so a crash or a second writer never leaves a half-written
 // file or loses the other writer's value.
+#include <QHash>
 #include <QString>
 
 class IniFile {
@@ -22,6 +23,13 @@ public:
     const QString& path() const { return m_path; }
 
     QString read(const QString& section, const QString& key) const;
+    // The same read over the bytes of a settings file already in memory.
+    static QString readFrom(const QByteArray& data, const QString& section, const QString& key);
+    // Every key of a section in one pass (key names in lower case), by the rules of read():
+    // for files with many keys, where one read() per key would read the file again each time.
+    static QHash<QString, QString> readSectionFrom(const QByteArray& data, const QString& section);
+    // The whole file as read() sees it (empty when missing, unreadable or too large).
+    QByteArray readAll() const;
     // Throws EIniFileException("Unable to write to <path>") when the file cannot be written.
     void write(const QString& section, const QString& key, const QString& value) const;
 

@@ -136,6 +136,18 @@ void UpdateRecentFolders(const QString& iniPath, const QString& folder)
 
 // ---- Message boxes ----
 
+namespace {
+
+// The window a box belongs to. Right after another box has closed no window is active yet;
+// the modal window underneath is then the owner, so the box is never left behind it.
+QWidget* BoxOwner()
+{
+    QWidget* owner = QApplication::activeWindow();
+    return owner ? owner : QApplication::activeModalWidget();
+}
+
+} // namespace
+
 void ShowMsg(int kind, const QString& message)
 {
     Prompts::Icon icon;
@@ -147,7 +159,7 @@ void ShowMsg(int kind, const QString& message)
     case 3: icon = Prompts::Icon::Information; caption = QStringLiteral("Information"); break;
     default: return;
     }
-    prompts().message(QApplication::activeWindow(), icon, caption, message);
+    prompts().message(BoxOwner(), icon, caption, message);
 }
 
 bool ConfirmReplace(const QString& fileName)
@@ -155,7 +167,7 @@ bool ConfirmReplace(const QString& fileName)
     if (!QFileInfo::exists(fileName))
         return true;
     const QString text = fileName + QStringLiteral(" already exists.\nDo you want to replace it?");
-    return prompts().question(QApplication::activeWindow(), Prompts::Icon::Question, AppTitle(), text)
+    return prompts().question(BoxOwner(), Prompts::Icon::Question, AppTitle(), text)
         != Prompts::Answer::No;
 }
 

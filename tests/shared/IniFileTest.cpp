@@ -30,6 +30,11 @@ TEST_P(IniRead, FollowsTheSettingsFileRules)
     const QString path = dir.filePath("config.ini");
     writeFile(path, GetParam().content);
     EXPECT_EQ(IniFile(path).read(GetParam().section, GetParam().key), GetParam().expected);
+    // The reads over bytes in memory follow the same rules.
+    EXPECT_EQ(IniFile::readFrom(GetParam().content, GetParam().section, GetParam().key), GetParam().expected);
+    EXPECT_EQ(IniFile::readSectionFrom(GetParam().content, GetParam().section)
+                  .value(QString::fromLatin1(GetParam().key).toLower()),
+              GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IniRead, ::testing::Values(
