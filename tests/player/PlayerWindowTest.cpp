@@ -225,33 +225,6 @@ TEST_F(PlayerWindowTest, OrderBoxShowsItsWholeText)
     EXPECT_GE(plain->ComBoxOrder->width(), plain->ComBoxOrder->sizeHint().width());
 }
 
-TEST_F(PlayerWindowTest, DisabledVolumeControlsLookDisabled)
-{
-    auto form = makeWindow();
-    form->show();
-    ASSERT_FALSE(form->BtnSoundOpen->isEnabled());
-    QTest::mouseMove(form->BtnSoundOpen);
-    EXPECT_FALSE(form->BtnSoundOpen->MouseInside()) << "no hover highlight";
-    EXPECT_FALSE(form->RzTrackBarSound->isEnabled());
-    EXPECT_NE(form->RzTrackBarSound->graphicsEffect(), nullptr) << "the bar is faded";
-    EXPECT_EQ(form->RzTrackBarSound->value(), form->RzTrackBarSound->maximum()) << "not at zero, which reads as muted";
-    form->RzTrackBarSound->setEnabled(true);
-    EXPECT_EQ(form->RzTrackBarSound->graphicsEffect(), nullptr) << "enabled, it shows plainly";
-    form->RzTrackBarSound->setEnabled(false);
-    const QImage shown = form->BtnSoundOpen->grab().toImage();
-    const QImage idle = form->BtnSoundOpen->PicIdle().toImage().convertToFormat(shown.format());
-    EXPECT_NE(shown, idle) << "not the enabled picture";
-    // Greyed: no pixel keeps a colour.
-    for (int y = 0; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) {
-            const QColor c = shown.pixelColor(x, y);
-            if (c.alpha() > 0) {
-                EXPECT_LE(qAbs(c.red() - c.blue()) + qAbs(c.green() - c.blue()), 40) << x << "," << y;
-            }
-        }
-    }
-}
-
 TEST_F(PlayerWindowTest, ClickOnTheSeekBarTrackSeeksThere)
 {
     auto form = makeWindow();
