@@ -8,6 +8,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -391,6 +394,18 @@ TEST_F(PlaylistCommandsTest, AddingFilesFoldersAndDrops)
     ASSERT_EQ(form->playlist().count(), 5);
     EXPECT_EQ(form->playlist().FullPath(4), longPath);
     EXPECT_EQ(form->LblProperties->text(), "Play Flash Files:  5");
+
+    // Through the window's drop, as a file manager sends it.
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(dir.filePath("more")) });
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(form.get())->event(&drop); // delivered as the window system does
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_EQ(form->playlist().count(), 7);
+    EXPECT_EQ(form->kvListBox1->item(5)->text(), "x.swf");
+    form->playlist().RemoveEntry(6);
+    form->playlist().RemoveEntry(5);
+    form->UpdateFileCount();
 
     prompts.fileChoices = { { files[0] } };
     form->Addanyswffiles1->trigger();
