@@ -77,8 +77,6 @@ public:
     void SetPositionPolling(bool on) { m_positionPolling = on; }
     bool PollRunning() const { return m_poll.isActive(); }
     bool EndTimerArmed() const { return m_endTimer.isActive(); }
-    // The end-of-movie step runs 10 ms from now (after the playing entry was deleted).
-    void ArmEndTimer() { m_endTimer.start(); }
     bool SkipTimerArmed() const { return m_skipTimer.isActive(); }
     // False while the current file could not be played.
     bool MoviePlayable() const { return m_playable; }

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -120,7 +121,10 @@ bool PlaylistCommands::DeleteHighlighted()
         m_playlist.setCurrentIndex(current - 1);
     else if (index == current && Playlist::StoredOrder() == Playlist::Sequential)
         m_playlist.setCurrentIndex(current - 1);
-    m_playback.ArmEndTimer();
+    // The end-of-movie step, 10 ms from now. Its own one-shot: the position poll, which
+    // cancels an end step while a movie is not near its end, must not cancel this one.
+    QTimer::singleShot(PlaybackSession::kEndTimerMilliseconds, &m_playback,
+                       [&playback = m_playback] { playback.EndOfMovie(); });
     return true;
 }
 

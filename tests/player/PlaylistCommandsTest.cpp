@@ -170,6 +170,7 @@ TEST_F(PlaylistCommandsTest, DeletingThePlayingEntryPlaysTheOneAfterIt)
     ASSERT_FALSE(movie.loaded.isEmpty());
     EXPECT_EQ(movie.loaded.first(), TShockwaveFlash::UnloadPath()) << "the file is let go before it is deleted";
     EXPECT_TRUE(form->playback().PositionPolling());
+    form->playback().UpdatePosition(); // a poll before the next entry starts does not stop it
     EXPECT_TRUE(qmtest::waitFor([&] { return movie.loaded.size() >= 2; }));
     EXPECT_EQ(movie.loaded[1], files[2]) << "c, the entry after the deleted one, not d";
     EXPECT_EQ(form->kvListBox1->ImageIndex(1), 1);
