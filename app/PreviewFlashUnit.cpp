@@ -1,6 +1,7 @@
 #include "app/PreviewFlashUnit.h"
 
 #include "app/ScreenCapture.h"
+#include "app/UnitMedia.h"
 #include "app/UnitTempInteger.h"
 #include "app/platform/DesktopWallpaper.h"
 
@@ -19,6 +20,10 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
@@ -195,6 +200,17 @@ PlayerMovie CreateFlashMovie(QWidget* parent)
     return movie;
 }
 
+TFrmPreviewFlashHooks& PreviewFlashHooks()
+{
+    static TFrmPreviewFlashHooks hooks {
+        {},
+        [](QWidget* parent) { ShowTempInteger(parent, nullptr); },
+        [](int kind, const QStringList& paths, QWidget* parent) { ShowMedia(kind, paths, parent); },
+        {},
+    };
+    return hooks;
+}
+
 void ShowPlayer(const QStringList& paths, QWidget* toolbar)
 {
     TFrmPreviewFlash form(CreateFlashMovie, toolbar);
@@ -267,6 +283,8 @@ TFrmPreviewFlash::TFrmPreviewFlash(const PlayerMovieFactory& createMovie, QWidge
     kvListBox1->SetCheckWidth(13);
     m_playback = std::make_unique<PlaybackSession>(m_playlist, *m_movie.control, this);
     FWallpaper = std::make_unique<TDesktopWallpaper>();
+    m_commands = std::make_unique<PlaylistCommands>(m_playlist, *m_playback, *m_movie.control, this);
+    setAcceptDrops(true);
 
     connect(m_playback.get(), &PlaybackSession::playButtonVisibleChanged, Btnplay, &QWidget::setVisible);
     connect(m_playback.get(), &PlaybackSession::seekBarChanged, this, [this](int maximum, int position) {
@@ -638,32 +656,50 @@ void TFrmPreviewFlash::BuildMenus()
             &QDialog::close);
 
     PopupMenuList = new QMenu(this);
-    connect(PopupMenuList->addAction(menuIcon(0), QStringLiteral("Play the select file")), &QAction::triggered,
-            this, [this] { RunGuarded([this] { m_playlist.PlayHighlighted(); }); });
-    QMenu* edit = PopupMenuList->addMenu(QStringLiteral("Edit"));
-    laterItem(edit, QStringLiteral("Delete"), 14);
-    laterItem(edit, QStringLiteral("Rename"), 19);
-    laterItem(edit, QStringLiteral("Copy to..."), 20);
+    PopupMenuList->setObjectName(QStringLiteral("PopupMenuList"));
+    auto item = [this](QMenu* menu, const char* name, const QString& caption, int icon,
+                       const std::function<void()>& command) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        if (icon >= 0)
+            a->setIcon(menuIcon(icon));
+        connect(a, &QAction::triggered, this, [this, command] { RunGuarded(command); });
+        return a;
+    };
+    Playtheselectfile1 = item(PopupMenuList, "Playtheselectfile1", QStringLiteral("Play the select file"), 0,
+                              [this] { m_playlist.PlayHighlighted(); });
+    Edit1 = PopupMenuList->addMenu(QStringLiteral("Edit"));
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Deletetheselectfile2 = item(Edit1, "Deletetheselectfile2", QStringLiteral("Delete"), 14,
+                                [this] { Deletetheselectfile2Click(); });
+    Rename1 = item(Edit1, "Rename1", QStringLiteral("Rename"), 19, [this] { Rename1Click(); });
+    Copyto1 = item(Edit1, "Copyto1", QStringLiteral("Copy to..."), 20, [this] { Copyto1Click(); });
     PopupMenuList->addSeparator();
-    connect(PopupMenuList->addAction(QStringLiteral("Remove the select file")), &QAction::triggered, this, [this] {
-        if (m_playlist.count() == 0)
-            return;
-        m_playlist.RemoveChecked();
-        SyncListBox();
-        UpdateFileCount();
-    });
-    connect(PopupMenuList->addAction(QStringLiteral("Remove All Files")), &QAction::triggered, this, [this] {
-        m_playlist.RemoveAll();
-        SyncListBox();
-        UpdateFileCount();
-    });
+    Deletetheselectfile1 = item(PopupMenuList, "Deletetheselectfile1", QStringLiteral("Remove the select file"), -1,
+                                [this] {
+                                    if (m_playlist.count() == 0)
+                                        return;
+                                    m_playlist.RemoveChecked();
+                                    ListChanged();
+                                });
+    Deletethesereversefiles1 = item(PopupMenuList, "Deletethesereversefiles1", QStringLiteral("Remove All Files"), -1,
+                                    [this] {
+                                        m_playlist.RemoveAll();
+                                        ListChanged();
+                                    });
     PopupMenuList->addSeparator();
-    laterItem(PopupMenuList, QStringLiteral("Add any swf files"), 10);
-    laterItem(PopupMenuList, QStringLiteral("Load the swf files from Folder"), 22);
+    Addanyswffiles1 = item(PopupMenuList, "Addanyswffiles1", QStringLiteral("Add any swf files"), 10,
+                           [this] { Addanyswffiles1Click(); });
+    LoadtheswffilesfromFolder1 = item(PopupMenuList, "LoadtheswffilesfromFolder1",
+                                      QStringLiteral("Load the swf files from Folder"), 22,
+                                      [this] { LoadtheswffilesfromFolder1Click(); });
     PopupMenuList->addSeparator();
     PlayorderisSequential1 = PopupMenuList->addAction(QStringLiteral("Play order Sequential..."));
     PlayorderisRandom1 = PopupMenuList->addAction(QStringLiteral("Play order Random..."));
     PlayLoop1 = PopupMenuList->addAction(QStringLiteral("Loop Play a flash file"));
+    PlayorderisSequential1->setObjectName(QStringLiteral("PlayorderisSequential1"));
+    PlayorderisRandom1->setObjectName(QStringLiteral("PlayorderisRandom1"));
+    PlayLoop1->setObjectName(QStringLiteral("PlayLoop1"));
     int tag = 0;
     for (QAction* a : { PlayorderisSequential1, PlayorderisRandom1, PlayLoop1 }) {
         a->setCheckable(true);
@@ -674,30 +710,64 @@ void TFrmPreviewFlash::BuildMenus()
     }
     PlayorderisSequential1->setChecked(true);
     PopupMenuList->addSeparator();
-    laterItem(PopupMenuList, QStringLiteral("Properties"), 21);
+    property1 = item(PopupMenuList, "property1", QStringLiteral("Properties"), 21, [this] { property1Click(); });
     kvListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(kvListBox1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenuList->popup(kvListBox1->viewport()->mapToGlobal(at)); });
 
-    // The other windows of the program open from here as they are built.
     PopupMenuOption = new QMenu(this);
-    laterItem(PopupMenuOption, QStringLiteral("Capture Flash from Web page"), 9);
-    connect(PopupMenuOption->addAction(menuIcon(5), QStringLiteral("Capture Temporary Internet Flash Files")),
-            &QAction::triggered, this, [this] { ShowTempInteger(this, nullptr); });
+    PopupMenuOption->setObjectName(QStringLiteral("PopupMenuOption"));
+    CaptureFlashfromWebpage1 = item(PopupMenuOption, "CaptureFlashfromWebpage1",
+                                    QStringLiteral("Capture Flash from Web page"), 9, [] {
+                                        if (PreviewFlashHooks().webInput)
+                                            PreviewFlashHooks().webInput();
+                                    });
+    CaptureTemporaryInternetFlashFiles1 = item(PopupMenuOption, "CaptureTemporaryInternetFlashFiles1",
+                                               QStringLiteral("Capture Temporary Internet Flash Files"), 5, [this] {
+                                                   if (PreviewFlashHooks().tempInteger)
+                                                       PreviewFlashHooks().tempInteger(this);
+                                               });
     PopupMenuOption->addSeparator();
-    laterItem(PopupMenuOption, QStringLiteral("Setting options"), 17);
+    Settingoptions1 = item(PopupMenuOption, "Settingoptions1", QStringLiteral("Setting options"), 17, [] {
+        if (PreviewFlashHooks().dllForm)
+            PreviewFlashHooks().dllForm(QStringLiteral("ShowFrmOption"));
+    });
     PopupMenuOption->addSeparator();
-    laterItem(PopupMenuOption, QStringLiteral("Make Flash Screensaver(.scr)"), 12);
-    laterItem(PopupMenuOption, QStringLiteral("Aggregate Flash Files(.exe)"), 11);
-    laterItem(PopupMenuOption, QStringLiteral("Make Flash Webpage(.htm)"), 13);
+    MakeFlashScreensaver1 = item(PopupMenuOption, "MakeFlashScreensaver1", QStringLiteral("Make Flash Screensaver(.scr)"),
+                                 12, [this] { MakeFlashScreensaver1Click(0); });
+    AggregateFlashFilesexe1 = item(PopupMenuOption, "AggregateFlashFilesexe1",
+                                   QStringLiteral("Aggregate Flash Files(.exe)"), 11,
+                                   [this] { MakeFlashScreensaver1Click(1); });
+    MakeFlashWebpagehtm1 = item(PopupMenuOption, "MakeFlashWebpagehtm1", QStringLiteral("Make Flash Webpage(.htm)"), 13,
+                                [this] { MakeFlashScreensaver1Click(2); });
+    MakeFlashScreensaver1->setData(0);
+    AggregateFlashFilesexe1->setData(1);
+    MakeFlashWebpagehtm1->setData(2);
     PopupMenuOption->addSeparator();
-    laterItem(PopupMenuOption, QStringLiteral("Help"), 8);
-    laterItem(PopupMenuOption, QStringLiteral("Home page"), 7);
-    laterItem(PopupMenuOption, QStringLiteral("About"), 18);
+    Help1 = item(PopupMenuOption, "Help1", QStringLiteral("Help"), 8,
+                 [this] { ShellOpen(this, GetAppPath() + QStringLiteral("help.html")); });
+    Homepage1 = item(PopupMenuOption, "Homepage1", QStringLiteral("Home page"), 7,
+                     [this] { ShellOpen(this, HomePageUrl()); });
+    About1 = item(PopupMenuOption, "About1", QStringLiteral("About"), 18, [] {
+        if (PreviewFlashHooks().dllForm)
+            PreviewFlashHooks().dllForm(QStringLiteral("ShowFrmAbout"));
+    });
     PopupMenuOption->addSeparator();
-    connect(PopupMenuOption->addAction(menuIcon(16), QStringLiteral("Exit")), &QAction::triggered, this,
-            &QDialog::close);
+    Exit1 = item(PopupMenuOption, "Exit1", QStringLiteral("Exit"), 16, [this] { close(); });
+    connect(PopupMenuOption, &QMenu::aboutToShow, this, &TFrmPreviewFlash::UpdateOptionCommands);
+    UpdateOptionCommands();
     BtnOption->setMenu(PopupMenuOption);
+}
+
+void TFrmPreviewFlash::UpdateOptionCommands()
+{
+    const TFrmPreviewFlashHooks& hooks = PreviewFlashHooks();
+    CaptureFlashfromWebpage1->setEnabled(bool(hooks.webInput));
+    CaptureTemporaryInternetFlashFiles1->setEnabled(bool(hooks.tempInteger));
+    Settingoptions1->setEnabled(bool(hooks.dllForm));
+    About1->setEnabled(bool(hooks.dllForm));
+    for (QAction* a : { MakeFlashScreensaver1, AggregateFlashFilesexe1, MakeFlashWebpagehtm1 })
+        a->setEnabled(bool(hooks.media));
 }
 
 void TFrmPreviewFlash::SetButtonHints()
@@ -765,6 +835,85 @@ void TFrmPreviewFlash::UpdateFileCount()
 {
     LblProperties->setText(m_playlist.countCaption());
     LblProperties->adjustSize();
+}
+
+void TFrmPreviewFlash::ListChanged()
+{
+    SyncListBox();
+    UpdateFileCount();
+}
+
+// ---- Playlist commands ----
+
+void TFrmPreviewFlash::Addanyswffiles1Click()
+{
+    if (m_commands->AddFiles())
+        ListChanged();
+}
+
+void TFrmPreviewFlash::LoadtheswffilesfromFolder1Click()
+{
+    m_commands->AddFolder();
+    ListChanged();
+}
+
+void TFrmPreviewFlash::Deletetheselectfile2Click()
+{
+    if (m_commands->DeleteHighlighted())
+        ListChanged();
+}
+
+void TFrmPreviewFlash::Rename1Click()
+{
+    m_commands->RenameHighlighted();
+    SyncListBox();
+}
+
+void TFrmPreviewFlash::Copyto1Click()
+{
+    m_commands->CopyHighlightedTo();
+}
+
+void TFrmPreviewFlash::property1Click()
+{
+    m_commands->ShowProperties();
+}
+
+void TFrmPreviewFlash::DropFiles(const QStringList& droppedPaths)
+{
+    if (m_commands->AddDropped(droppedPaths))
+        ListChanged();
+}
+
+void TFrmPreviewFlash::MakeFlashScreensaver1Click(int tag)
+{
+    if (!PreviewFlashHooks().media)
+        return;
+    const QStringList paths = m_commands->TakeCheckedForBuilder();
+    PreviewFlashHooks().media(tag, paths, this);
+}
+
+void TFrmPreviewFlash::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TFrmPreviewFlash::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TFrmPreviewFlash::dropEvent(QDropEvent* event)
+{
+    QStringList dropped;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            dropped << url.toLocalFile(); // whole, however long
+    }
+    event->acceptProposedAction();
+    RunGuarded([this, dropped] { DropFiles(dropped); });
 }
 
 void TFrmPreviewFlash::SyncListBox()

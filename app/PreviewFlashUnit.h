@@ -3,6 +3,7 @@
 // toolbar creates it, fills its playlist, shows it modally and frees it.
 #include "app/PlaybackSession.h"
 #include "app/Playlist.h"
+#include "app/PlaylistCommands.h"
 #include "app/unitVolume.h"
 
 #include <QDialog>
@@ -57,6 +58,22 @@ protected:
 // Fades `control` while it is disabled (and shows it plainly again once enabled).
 void FadeWhileDisabled(QWidget* control);
 
+// The windows the player's option menu opens that live in other units. An empty one leaves
+// its item disabled. The finder and the builder are set from the start; the program sets
+// the rest.
+struct TFrmPreviewFlashHooks {
+    // The web page capture window, modal.
+    std::function<void()> webInput;
+    // The browser-cache finder, modal, without its "&Open" button (it hands no files back).
+    std::function<void(QWidget* parent)> tempInteger;
+    // The builder window, modal, with its output kind (0 screensaver, 1 program, 2 web page)
+    // and its movies.
+    std::function<void(int kind, const QStringList& paths, QWidget* parent)> media;
+    // A dialog of the dialog library by its export name ("ShowFrmOption", "ShowFrmAbout").
+    std::function<void(const QString& exportName)> dllForm;
+};
+TFrmPreviewFlashHooks& PreviewFlashHooks();
+
 // Opens the player on `paths` (the toolbar's PlayFiles): fills it, shows it modally and
 // frees it; `toolbar` is shown again as the player goes.
 void ShowPlayer(const QStringList& paths, QWidget* toolbar);
@@ -92,6 +109,20 @@ public:
     void ShowStoredOrder();
     void UpdateFileCount();
     void TimerPnlTimer();
+    // The playlist menu's commands.
+    void Addanyswffiles1Click();
+    void LoadtheswffilesfromFolder1Click();
+    void Deletetheselectfile2Click();
+    void Rename1Click();
+    void Copyto1Click();
+    void property1Click();
+    // Paths dropped onto the window.
+    void DropFiles(const QStringList& droppedPaths);
+    // The option menu's builder items (Tag 0, 1, 2).
+    void MakeFlashScreensaver1Click(int tag);
+    // Enables the option menu's items whose windows are there (the hooks that are set).
+    void UpdateOptionCommands();
+    PlaylistCommands& commands() { return *m_commands; }
     // In full screen the bottom and right panels show while the cursor is near those edges
     // of `screen` (the geometry of the screen the player is on).
     void ShowPanelsForCursor(const QPoint& cursor, const QRect& screen);
@@ -143,6 +174,26 @@ public:
     QAction* PlayLoop1 = nullptr;
     QAction* CaptureScreentoImage1 = nullptr;
     QMenu* CaptureScreenToWallpaper1 = nullptr;
+    QAction* Playtheselectfile1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QAction* Deletetheselectfile2 = nullptr;
+    QAction* Rename1 = nullptr;
+    QAction* Copyto1 = nullptr;
+    QAction* Deletetheselectfile1 = nullptr;
+    QAction* Deletethesereversefiles1 = nullptr;
+    QAction* Addanyswffiles1 = nullptr;
+    QAction* LoadtheswffilesfromFolder1 = nullptr;
+    QAction* property1 = nullptr;
+    QAction* CaptureFlashfromWebpage1 = nullptr;
+    QAction* CaptureTemporaryInternetFlashFiles1 = nullptr;
+    QAction* Settingoptions1 = nullptr;
+    QAction* MakeFlashScreensaver1 = nullptr;
+    QAction* AggregateFlashFilesexe1 = nullptr;
+    QAction* MakeFlashWebpagehtm1 = nullptr;
+    QAction* Help1 = nullptr;
+    QAction* Homepage1 = nullptr;
+    QAction* About1 = nullptr;
+    QAction* Exit1 = nullptr;
     QTimer TimerControl;
     QTimer TimerPnl;
 
@@ -153,6 +204,9 @@ protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FormShow();
@@ -169,10 +223,13 @@ private:
     void FocusMovie();
     void RunGuarded(const std::function<void()>& step);
     void EscapePressed();
+    // After the list changed: the box and the count caption follow.
+    void ListChanged();
 
     Playlist m_playlist;
     PlayerMovie m_movie;
     std::unique_ptr<PlaybackSession> m_playback;
+    std::unique_ptr<PlaylistCommands> m_commands;
     std::unique_ptr<TVolume> Volume; // saves the volume at creation, restores it at destruction
     QPointer<QWidget> m_toolbar;
     TImageList* ImageList1 = nullptr;

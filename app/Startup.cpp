@@ -160,6 +160,8 @@ std::unique_ptr<QWidget> CreateMainToolbar()
     FrmMainHooks().webInput = [] { ShowWebInput(); };
     FrmMainHooks().tempInteger = [](QStringList& fileList) { ShowTempInteger(FrmMain, &fileList); };
     FrmMainHooks().media = [](int kind) { ShowMedia(kind, {}, FrmMain); };
+    PreviewFlashHooks().webInput = [] { ShowWebInput(); };
+    PreviewFlashHooks().dllForm = [](const QString& exportName) { ShowDllForm(exportName); };
     return std::make_unique<TFrmMain>();
 }
 

@@ -268,7 +268,7 @@ TEST_F(MediaWindow, VanishedMovieEndsWithAMessageAndIdle)
     window->BtnCreateClick();
     ASSERT_TRUE(qmtest::waitFor([&] { return !window->Building(); }, 20000));
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].caption, "Error");
+    EXPECT_EQ(prompts.messages[0].caption, AppTitle()); // error boxes carry the application title
     EXPECT_TRUE(prompts.messages[0].text.contains(files[1]));
     EXPECT_EQ(prompts.folderChoices.size(), 1u); // never asked for a destination
     EXPECT_TRUE(QDir(dir.filePath("out")).isEmpty());

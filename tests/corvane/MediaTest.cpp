@@ -231,7 +231,7 @@ TEST_F(MediaTest, ARecentFolderCountOfZeroOrNoNumberStopsBeforeAnyCopy)
         prompts.messages.clear();
         d->BtnSave->click();
         ASSERT_EQ(prompts.messages.size(), 1u) << number;
-        EXPECT_EQ(prompts.messages[0].caption, "Error");
+        EXPECT_EQ(prompts.messages[0].caption, AppTitle()); // error boxes carry the application title
         EXPECT_TRUE(QDir(target.path()).isEmpty()) << number;
         EXPECT_TRUE(d->isVisible()) << "the dialog stays open";
         EXPECT_EQ(recent(), QStringList {});
