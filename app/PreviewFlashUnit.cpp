@@ -55,16 +55,6 @@ QIcon menuIcon(int index)
     return QIcon(QStringLiteral(":/art/menu/%1.png").arg(index, 2, 10, QLatin1Char('0')));
 }
 
-// A disabled menu item for a command that a later version of the player brings.
-QAction* laterItem(QMenu* menu, const QString& caption, int icon = -1)
-{
-    QAction* a = menu->addAction(caption);
-    if (icon >= 0)
-        a->setIcon(menuIcon(icon));
-    a->setEnabled(false);
-    return a;
-}
-
 // The colours offered for the stage background, as BGR values; "none" leaves the movie's own.
 struct NamedColor {
     const char* name;

@@ -312,7 +312,7 @@ TEST_F(MediaWindow, WebAlbumBuildInsideTheCreateCommand)
     prompts.folderChoices.push_back(dir.filePath("out"));
     window->BtnCreateClick();
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].caption, "Error");
+    EXPECT_EQ(prompts.messages[0].caption, AppTitle());
     EXPECT_TRUE(prompts.messages[0].text.contains("1.htm"));
     EXPECT_EQ(shell.shown.size(), 1);
     EXPECT_TRUE(window->BtnCreate->isEnabled());
