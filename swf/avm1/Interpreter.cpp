@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace swf::avm1 {
 
@@ -683,16 +684,50 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
         }
         break;
     }
-    case 0x47: { // Add2: the left operand converts first; a clip stays an object (NaN)
+    case 0x47: { // Add2: the right operand converts first, by valueOf alone
         const Value rb = pop();
-        auto primitive = [&](const Value& v) { return v.isObject() && v.object->kind == Kind::Clip ? v : vm.toPrimitive(v); };
-        const Value x = primitive(pop());
+        const Value ra = pop();
+        // What valueOf returns is used even when that is an object (then NaN, or its
+        // string beside a string).
+        auto primitive = [&](const Value& v) -> Value {
+            if (!v.isObject() || v.object->kind == Kind::Clip)
+                return v;
+            if (v.object->kind == Kind::Date)
+                return vm.toPrimitive(v);
+            const Value fn = vm.get(v.object, QStringLiteral("valueOf"));
+            if (fn.isObject() && fn.object->isFunction())
+                return vm.call(fn, v, {});
+            return v;
+        };
+        auto number = [&](const Value& original, const Value& converted) -> double {
+            if (!converted.isObject())
+                return vm.toNumber(converted);
+            if (!original.isObject() || original.object->kind == Kind::Clip || converted.object == original.object)
+                return std::numeric_limits<double>::quiet_NaN();
+            const Value again = primitive(original);
+            return again.isObject() ? std::numeric_limits<double>::quiet_NaN() : vm.toNumber(again);
+        };
         const Value b = primitive(rb);
+        const Value x = primitive(ra);
+        // Beside a string, an object valueOf left as an object is the original's toString.
+        auto text = [&](const Value& original, const Value& converted) -> QString {
+            if (!converted.isObject() || !original.isObject() || original.object->kind == Kind::Clip)
+                return vm.toString(converted);
+            const Value fn = vm.get(original.object, QStringLiteral("toString"));
+            if (fn.isObject() && fn.object->isFunction()) {
+                const Value r = vm.call(fn, original, {});
+                if (r.isString())
+                    return r.string;
+            }
+            return original.object->isFunction() ? QStringLiteral("[type Function]") : QStringLiteral("[type Object]");
+        };
         if (x.isString() || b.isString()) {
-            QString s = vm.toString(x) + vm.toString(b);
-            push(Value(s));
+            const QString left = text(ra, x);
+            push(Value(left + text(rb, b)));
         } else {
-            push(Value(vm.toNumber(x) + vm.toNumber(b)));
+            const double nx = number(ra, x);
+            const double nb = number(rb, b);
+            push(Value(nx + nb));
         }
         break;
     }
