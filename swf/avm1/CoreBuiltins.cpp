@@ -702,6 +702,8 @@ void installCoreBuiltins(Vm& vm)
         if (a.empty())
             return Value(std::numeric_limits<double>::infinity());
         double r = vm.toNumber(a[0]);
+        if (a.size() == 1)
+            return Value(kNaN); // one number has no smaller or larger partner
         for (std::size_t i = 1; i < a.size(); ++i) {
             const double x = vm.toNumber(a[i]);
             if (std::isnan(x) || x < r)
@@ -713,6 +715,8 @@ void installCoreBuiltins(Vm& vm)
         if (a.empty())
             return Value(-std::numeric_limits<double>::infinity());
         double r = vm.toNumber(a[0]);
+        if (a.size() == 1)
+            return Value(kNaN); // one number has no smaller or larger partner
         for (std::size_t i = 1; i < a.size(); ++i) {
             const double x = vm.toNumber(a[i]);
             if (std::isnan(x) || x > r)
@@ -776,10 +780,12 @@ void installCoreBuiltins(Vm& vm)
         } else {
             return {};
         }
+        if (!once && arg(a, next).isUndefined())
+            return {}; // an interval needs a period
         iv.periodMs = std::max(1, vm.toInt32(arg(a, next)));
         iv.args.assign(a.begin() + static_cast<long>(std::min(a.size(), next + 1)), a.end());
         iv.nextDueMs = vm.clockMs() + iv.periodMs;
-        (void)once;
+        iv.once = once;
         const int id = vm.nextInterval++;
         vm.intervals.emplace(id, std::move(iv));
         return Value(static_cast<double>(id));

@@ -613,7 +613,10 @@ void Vm::frameEnded(MovieStage&)
         if (it == intervals.end())
             continue;
         Interval iv = it->second;
-        it->second.nextDueMs = now + std::max(iv.periodMs, 1);
+        if (iv.once)
+            intervals.erase(it);
+        else
+            it->second.nextDueMs = now + std::max(iv.periodMs, 1);
         try {
             if (iv.method.isEmpty())
                 call(iv.fn, Value(), iv.args);

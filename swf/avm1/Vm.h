@@ -130,6 +130,7 @@ public:
         std::vector<Value> args;
         int periodMs = 0;
         double nextDueMs = 0;
+        bool once = false; // setTimeout
     };
     std::map<int, Interval> intervals;
     int nextInterval = 1;
