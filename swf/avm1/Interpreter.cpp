@@ -185,7 +185,9 @@ struct Interpreter {
         fn->script->body = body;
         fn->script->name = name;
         fn->script->constants = pool;
-        fn->script->scopes = scopes;
+        // SWF 5 functions close over nothing: they see their clip and the globals only.
+        if (version >= 6)
+            fn->script->scopes = scopes;
         fn->script->target = target;
         fn->script->swfVersion = version;
         Object* proto = vm.newObject();
@@ -1241,8 +1243,12 @@ Value Vm::call(const Value& fnValue, const Value& thisArg, std::vector<Value> ar
         }
     }
     std::vector<Object*> scopes = sf.scopes;
+    Object* runTarget = sf.target ? sf.target : root_;
+    // SWF 5 functions run on the clip they are called on.
+    if (sf.swfVersion < 6 && thisValue.isObject() && thisValue.object->kind == Kind::Clip)
+        runTarget = thisValue.object;
     scopes.push_back(activationObj);
-    return runBlock(sf.target ? sf.target : root_, *sf.block, sf.body, std::move(scopes), thisValue, sf.constants,
+    return runBlock(runTarget, *sf.block, sf.body, std::move(scopes), thisValue, sf.constants,
                     activationObj, &registers, sf.swfVersion);
 }
 
