@@ -189,7 +189,7 @@ struct Interpreter {
         if (version >= 6)
             fn->script->scopes = scopes;
         fn->script->target = target;
-        fn->script->swfVersion = version;
+        fn->script->swfVersion = std::max(version, 5); // functions are SWF 5 code even in SWF 4 movies
         Object* proto = vm.newObject();
         vm.define(proto, QStringLiteral("constructor"), Value(fn), PropFlag::DontEnum);
         vm.define(fn, QStringLiteral("prototype"), Value(proto), PropFlag::DontEnum);
@@ -749,7 +749,8 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
     case 0x49: {
         const Value b = pop();
         const Value x = pop();
-        push(Value(vm.equals(x, b)));
+        const bool same = vm.equals(x, b);
+        push(version < 5 ? Value(same ? 1.0 : 0.0) : Value(same)); // SWF 4 has no booleans
         break;
     }
     case 0x66: {
