@@ -585,7 +585,7 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
         if (activation) {
             if (!activation->own(vm.key(name)))
                 vm.define(activation, name, Value(), 0);
-        } else if (target && !vm.hasOwn(target, name)) {
+        } else if (target && !vm.has(target, name)) { // inherited counts as defined
             vm.set(target, name, Value());
         }
         break;
@@ -863,7 +863,9 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
     case 0x65: {
         const std::int32_t b = vm.toInt32(pop());
         const std::uint32_t x = static_cast<std::uint32_t>(vm.toInt32(pop()));
-        push(Value(static_cast<double>(x >> (b & 31))));
+        const std::uint32_t r = x >> (b & 31);
+        // Older movies see the result as a signed 32-bit integer.
+        push(Value(version <= 8 ? static_cast<double>(static_cast<std::int32_t>(r)) : static_cast<double>(r)));
         break;
     }
     case 0x69: { // Extends: superclass, subclass
