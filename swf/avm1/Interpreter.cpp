@@ -638,7 +638,12 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
         break;
     }
     case 0x42: { // InitArray
-        const int n = std::clamp(vm.toInt32(pop()), 0, 1 << 20);
+        const double count = vm.toNumber(pop());
+        if (!(count >= 0) || count > static_cast<double>(stack.size())) {
+            push(Value()); // an impossible count makes nothing and takes nothing
+            break;
+        }
+        const int n = static_cast<int>(count);
         std::vector<Value> elements;
         for (int i = 0; i < n && !stack.empty(); ++i)
             elements.push_back(pop());
@@ -646,7 +651,12 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
         break;
     }
     case 0x43: { // InitObject
-        const int n = std::clamp(vm.toInt32(pop()), 0, 1 << 20);
+        const double count = vm.toNumber(pop());
+        if (!(count >= 0) || count > static_cast<double>(stack.size() / 2)) {
+            push(Value()); // an impossible count makes nothing and takes nothing
+            break;
+        }
+        const int n = static_cast<int>(count);
         Object* o = vm.newObject();
         std::vector<std::pair<QString, Value>> pairs;
         for (int i = 0; i < n && !stack.empty(); ++i) {
