@@ -42,6 +42,7 @@ void Vm::installBuiltins()
     installCoreBuiltins(*this);
     installPlayerBuiltins(*this);
     installLoadBuiltins(*this);
+    installGeomBuiltins(*this);
 }
 
 double Vm::clockMs() const
