@@ -258,7 +258,7 @@ void installCoreBuiltins(Vm& vm)
     vm.defineMethod(op, QStringLiteral("valueOf"), [](Vm&, Value self, Args&) -> Value { return self; });
     vm.defineMethod(op, QStringLiteral("hasOwnProperty"), [](Vm& vm, Value self, Args& a) -> Value {
         Object* o = thisObject(self);
-        return Value(o && vm.hasOwn(o, vm.toString(arg(a, 0))));
+        return Value(o && !a.empty() && vm.hasOwn(o, vm.toString(a[0])));
     });
     vm.defineMethod(op, QStringLiteral("isPropertyEnumerable"), [](Vm& vm, Value self, Args& a) -> Value {
         Object* o = thisObject(self);

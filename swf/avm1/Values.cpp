@@ -500,6 +500,8 @@ bool Vm::hasOwn(Object* o, const QString& name)
         if (i >= 0 && i < static_cast<long long>(o->elements.size()) && !o->elements[static_cast<std::size_t>(i)].isHole())
             return true;
     }
+    if (key(name) == QLatin1String("__proto__"))
+        return o->proto != nullptr;
     return o->own(key(name)) != nullptr;
 }
 
