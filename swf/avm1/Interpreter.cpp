@@ -931,7 +931,8 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
     case 0x8B:
         if (const auto* op = std::get_if<ActionSetTarget>(&a.operands)) {
             const QString path = fromBytes(op->target, version);
-            target = path.isEmpty() ? baseTarget : vm.resolvePath(baseTarget ? baseTarget : vm.rootObject(), path);
+            Object* found = path.isEmpty() ? baseTarget : vm.resolvePath(baseTarget ? baseTarget : vm.rootObject(), path);
+            target = found ? found : baseTarget; // a missing target leaves the script where it began
         }
         break;
     case 0x8C:
@@ -1014,7 +1015,8 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
         if (!t)
             break;
         bool ok = false;
-        int frame = static_cast<int>(s.toDouble(&ok)) - 1;
+        const double number = s.toDouble(&ok);
+        long long frame = ok ? static_cast<long long>(vm.toInt32(Value(number))) - 1 : 0; // frame numbers wrap as 32-bit integers
         if (!ok) {
             const auto l = t->labelFrame(s.toStdString());
             if (!l)
@@ -1025,7 +1027,7 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
             break;
         Object* clip = vm.clipOfTimeline(t);
         extern void runFrameActions(Vm&, player::Timeline&, int, Object*);
-        runFrameActions(vm, *t, frame, clip);
+        runFrameActions(vm, *t, static_cast<int>(frame), clip);
         break;
     }
     case 0x9B:
