@@ -258,7 +258,7 @@ void installCoreBuiltins(Vm& vm)
     vm.defineMethod(op, QStringLiteral("valueOf"), [](Vm&, Value self, Args&) -> Value { return self; });
     vm.defineMethod(op, QStringLiteral("hasOwnProperty"), [](Vm& vm, Value self, Args& a) -> Value {
         Object* o = thisObject(self);
-        return Value(o && vm.hasOwn(o, vm.toString(arg(a, 0))));
+        return Value(o && !a.empty() && vm.hasOwn(o, vm.toString(a[0])));
     });
     vm.defineMethod(op, QStringLiteral("isPropertyEnumerable"), [](Vm& vm, Value self, Args& a) -> Value {
         Object* o = thisObject(self);
@@ -505,22 +505,27 @@ void installCoreBuiltins(Vm& vm)
     vm.defineMethod(sp, QStringLiteral("valueOf"), [str](Vm& vm, Value self, Args&) -> Value { return Value(str(vm, self)); });
     vm.defineMethod(sp, QStringLiteral("charAt"), [str](Vm& vm, Value self, Args& a) -> Value {
         const QString s = str(vm, self);
-        const double i = vm.toNumber(arg(a, 0));
-        if (std::isnan(i) || i < 0 || i >= s.size())
+        const double i = vm.toInt32(arg(a, 0)); // indexes wrap as 32-bit integers
+        if (i < 0 || i >= s.size())
             return Value(QString());
         return Value(QString(s[static_cast<qsizetype>(i)]));
     });
     vm.defineMethod(sp, QStringLiteral("charCodeAt"), [str](Vm& vm, Value self, Args& a) -> Value {
         const QString s = str(vm, self);
-        const double i = vm.toNumber(arg(a, 0));
-        if (std::isnan(i) || i < 0 || i >= s.size())
+        const double i = vm.toInt32(arg(a, 0)); // indexes wrap as 32-bit integers
+        if (i < 0 || i >= s.size())
             return Value(kNaN);
         return Value(static_cast<double>(s[static_cast<qsizetype>(i)].unicode()));
     });
     vm.defineMethod(sp, QStringLiteral("indexOf"), [str](Vm& vm, Value self, Args& a) -> Value {
         const QString s = str(vm, self);
-        const double from = a.size() > 1 ? vm.toNumber(a[1]) : 0;
-        return Value(static_cast<double>(s.indexOf(vm.toString(arg(a, 0)), std::isnan(from) ? 0 : std::max<qsizetype>(0, static_cast<qsizetype>(from)))));
+        if (a.empty())
+            return {};
+        const std::int32_t from = a.size() > 1 ? vm.toInt32(a[1]) : 0; // wraps as a 32-bit integer
+        const QString needle = vm.toString(a[0]);
+        if (from > s.size())
+            return Value(-1.0);
+        return Value(static_cast<double>(s.indexOf(needle, std::max<qsizetype>(0, from))));
     });
     vm.defineMethod(sp, QStringLiteral("lastIndexOf"), [str](Vm& vm, Value self, Args& a) -> Value {
         const QString s = str(vm, self);
@@ -539,6 +544,12 @@ void installCoreBuiltins(Vm& vm)
         const double len = static_cast<double>(s.size());
         const double start = relIndex(vm.toNumber(arg(a, 0)), len);
         double count = a.size() > 1 && !a[1].isUndefined() ? vm.toNumber(a[1]) : len;
+        if (count < 0) {
+            // A negative count is counted back from the end; reaching the end gives nothing.
+            count += len;
+            if (start + count >= len)
+                count = 0;
+        }
         if (std::isnan(count) || count < 0)
             count = 0;
         return Value(s.mid(static_cast<qsizetype>(start), static_cast<qsizetype>(std::min(count, len))));
@@ -596,6 +607,8 @@ void installCoreBuiltins(Vm& vm)
         QString s;
         for (const Value& v : a) {
             const int c = vm.toInt32(v) & 0xFFFF;
+            if (!c && vm.version() < 6)
+                break; // SWF 5 strings end at a zero
             if (c)
                 s += QChar(static_cast<char16_t>(c));
         }
@@ -702,6 +715,8 @@ void installCoreBuiltins(Vm& vm)
         if (a.empty())
             return Value(std::numeric_limits<double>::infinity());
         double r = vm.toNumber(a[0]);
+        if (a.size() == 1)
+            return Value(kNaN); // one number has no smaller or larger partner
         for (std::size_t i = 1; i < a.size(); ++i) {
             const double x = vm.toNumber(a[i]);
             if (std::isnan(x) || x < r)
@@ -713,6 +728,8 @@ void installCoreBuiltins(Vm& vm)
         if (a.empty())
             return Value(-std::numeric_limits<double>::infinity());
         double r = vm.toNumber(a[0]);
+        if (a.size() == 1)
+            return Value(kNaN); // one number has no smaller or larger partner
         for (std::size_t i = 1; i < a.size(); ++i) {
             const double x = vm.toNumber(a[i]);
             if (std::isnan(x) || x > r)
@@ -776,10 +793,12 @@ void installCoreBuiltins(Vm& vm)
         } else {
             return {};
         }
+        if (!once && arg(a, next).isUndefined())
+            return {}; // an interval needs a period
         iv.periodMs = std::max(1, vm.toInt32(arg(a, next)));
         iv.args.assign(a.begin() + static_cast<long>(std::min(a.size(), next + 1)), a.end());
         iv.nextDueMs = vm.clockMs() + iv.periodMs;
-        (void)once;
+        iv.once = once;
         const int id = vm.nextInterval++;
         vm.intervals.emplace(id, std::move(iv));
         return Value(static_cast<double>(id));

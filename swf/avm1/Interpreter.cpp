@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace swf::avm1 {
 
@@ -184,9 +185,11 @@ struct Interpreter {
         fn->script->body = body;
         fn->script->name = name;
         fn->script->constants = pool;
-        fn->script->scopes = scopes;
+        // SWF 5 functions close over nothing: they see their clip and the globals only.
+        if (version >= 6)
+            fn->script->scopes = scopes;
         fn->script->target = target;
-        fn->script->swfVersion = version;
+        fn->script->swfVersion = std::max(version, 5); // functions are SWF 5 code even in SWF 4 movies
         Object* proto = vm.newObject();
         vm.define(proto, QStringLiteral("constructor"), Value(fn), PropFlag::DontEnum);
         vm.define(fn, QStringLiteral("prototype"), Value(proto), PropFlag::DontEnum);
@@ -582,7 +585,7 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
         if (activation) {
             if (!activation->own(vm.key(name)))
                 vm.define(activation, name, Value(), 0);
-        } else if (target && !vm.hasOwn(target, name)) {
+        } else if (target && !vm.has(target, name)) { // inherited counts as defined
             vm.set(target, name, Value());
         }
         break;
@@ -635,7 +638,12 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
         break;
     }
     case 0x42: { // InitArray
-        const int n = std::clamp(vm.toInt32(pop()), 0, 1 << 20);
+        const double count = vm.toNumber(pop());
+        if (!(count >= 0) || count > static_cast<double>(stack.size())) {
+            push(Value()); // an impossible count makes nothing and takes nothing
+            break;
+        }
+        const int n = static_cast<int>(count);
         std::vector<Value> elements;
         for (int i = 0; i < n && !stack.empty(); ++i)
             elements.push_back(pop());
@@ -643,7 +651,12 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
         break;
     }
     case 0x43: { // InitObject
-        const int n = std::clamp(vm.toInt32(pop()), 0, 1 << 20);
+        const double count = vm.toNumber(pop());
+        if (!(count >= 0) || count > static_cast<double>(stack.size() / 2)) {
+            push(Value()); // an impossible count makes nothing and takes nothing
+            break;
+        }
+        const int n = static_cast<int>(count);
         Object* o = vm.newObject();
         std::vector<std::pair<QString, Value>> pairs;
         for (int i = 0; i < n && !stack.empty(); ++i) {
@@ -683,16 +696,50 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
         }
         break;
     }
-    case 0x47: { // Add2: the left operand converts first; a clip stays an object (NaN)
+    case 0x47: { // Add2: the right operand converts first, by valueOf alone
         const Value rb = pop();
-        auto primitive = [&](const Value& v) { return v.isObject() && v.object->kind == Kind::Clip ? v : vm.toPrimitive(v); };
-        const Value x = primitive(pop());
+        const Value ra = pop();
+        // What valueOf returns is used even when that is an object (then NaN, or its
+        // string beside a string).
+        auto primitive = [&](const Value& v) -> Value {
+            if (!v.isObject() || v.object->kind == Kind::Clip)
+                return v;
+            if (v.object->kind == Kind::Date)
+                return vm.toPrimitive(v);
+            const Value fn = vm.get(v.object, QStringLiteral("valueOf"));
+            if (fn.isObject() && fn.object->isFunction())
+                return vm.call(fn, v, {});
+            return v;
+        };
+        auto number = [&](const Value& original, const Value& converted) -> double {
+            if (!converted.isObject())
+                return vm.toNumber(converted);
+            if (!original.isObject() || original.object->kind == Kind::Clip || converted.object == original.object)
+                return std::numeric_limits<double>::quiet_NaN();
+            const Value again = primitive(original);
+            return again.isObject() ? std::numeric_limits<double>::quiet_NaN() : vm.toNumber(again);
+        };
         const Value b = primitive(rb);
+        const Value x = primitive(ra);
+        // Beside a string, an object valueOf left as an object is the original's toString.
+        auto text = [&](const Value& original, const Value& converted) -> QString {
+            if (!converted.isObject() || !original.isObject() || original.object->kind == Kind::Clip)
+                return vm.toString(converted);
+            const Value fn = vm.get(original.object, QStringLiteral("toString"));
+            if (fn.isObject() && fn.object->isFunction()) {
+                const Value r = vm.call(fn, original, {});
+                if (r.isString())
+                    return r.string;
+            }
+            return original.object->isFunction() ? QStringLiteral("[type Function]") : QStringLiteral("[type Object]");
+        };
         if (x.isString() || b.isString()) {
-            QString s = vm.toString(x) + vm.toString(b);
-            push(Value(s));
+            const QString left = text(ra, x);
+            push(Value(left + text(rb, b)));
         } else {
-            push(Value(vm.toNumber(x) + vm.toNumber(b)));
+            const double nx = number(ra, x);
+            const double nb = number(rb, b);
+            push(Value(nx + nb));
         }
         break;
     }
@@ -712,7 +759,8 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
     case 0x49: {
         const Value b = pop();
         const Value x = pop();
-        push(Value(vm.equals(x, b)));
+        const bool same = vm.equals(x, b);
+        push(version < 5 ? Value(same ? 1.0 : 0.0) : Value(same)); // SWF 4 has no booleans
         break;
     }
     case 0x66: {
@@ -825,7 +873,9 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
     case 0x65: {
         const std::int32_t b = vm.toInt32(pop());
         const std::uint32_t x = static_cast<std::uint32_t>(vm.toInt32(pop()));
-        push(Value(static_cast<double>(x >> (b & 31))));
+        const std::uint32_t r = x >> (b & 31);
+        // Older movies see the result as a signed 32-bit integer.
+        push(Value(version <= 8 ? static_cast<double>(static_cast<std::int32_t>(r)) : static_cast<double>(r)));
         break;
     }
     case 0x69: { // Extends: superclass, subclass
@@ -881,7 +931,8 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
     case 0x8B:
         if (const auto* op = std::get_if<ActionSetTarget>(&a.operands)) {
             const QString path = fromBytes(op->target, version);
-            target = path.isEmpty() ? baseTarget : vm.resolvePath(baseTarget ? baseTarget : vm.rootObject(), path);
+            Object* found = path.isEmpty() ? baseTarget : vm.resolvePath(baseTarget ? baseTarget : vm.rootObject(), path);
+            target = found ? found : baseTarget; // a missing target leaves the script where it began
         }
         break;
     case 0x8C:
@@ -964,7 +1015,8 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
         if (!t)
             break;
         bool ok = false;
-        int frame = static_cast<int>(s.toDouble(&ok)) - 1;
+        const double number = s.toDouble(&ok);
+        long long frame = ok ? static_cast<long long>(vm.toInt32(Value(number))) - 1 : 0; // frame numbers wrap as 32-bit integers
         if (!ok) {
             const auto l = t->labelFrame(s.toStdString());
             if (!l)
@@ -975,7 +1027,7 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
             break;
         Object* clip = vm.clipOfTimeline(t);
         extern void runFrameActions(Vm&, player::Timeline&, int, Object*);
-        runFrameActions(vm, *t, frame, clip);
+        runFrameActions(vm, *t, static_cast<int>(frame), clip);
         break;
     }
     case 0x9B:
@@ -1206,8 +1258,12 @@ Value Vm::call(const Value& fnValue, const Value& thisArg, std::vector<Value> ar
         }
     }
     std::vector<Object*> scopes = sf.scopes;
+    Object* runTarget = sf.target ? sf.target : root_;
+    // SWF 5 functions run on the clip they are called on.
+    if (sf.swfVersion < 6 && thisValue.isObject() && thisValue.object->kind == Kind::Clip)
+        runTarget = thisValue.object;
     scopes.push_back(activationObj);
-    return runBlock(sf.target ? sf.target : root_, *sf.block, sf.body, std::move(scopes), thisValue, sf.constants,
+    return runBlock(runTarget, *sf.block, sf.body, std::move(scopes), thisValue, sf.constants,
                     activationObj, &registers, sf.swfVersion);
 }
 

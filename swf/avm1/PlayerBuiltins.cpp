@@ -4,6 +4,7 @@
 #include "swf/player/MovieStage.h"
 
 #include <cmath>
+#include <memory>
 #include <limits>
 
 namespace swf::avm1 {
@@ -419,6 +420,22 @@ void installPlayerBuiltins(Vm& vm)
     vm.define(stage, QStringLiteral("scaleMode"), Value(QStringLiteral("showAll")), PropFlag::DontEnum);
     vm.define(stage, QStringLiteral("align"), Value(QString()), PropFlag::DontEnum);
     vm.define(stage, QStringLiteral("showMenu"), Value(true), PropFlag::DontEnum);
+    // Full screen is only ever asked for: the state changes and listeners hear of it.
+    auto fullScreen = std::make_shared<bool>(false);
+    Property& ds = stage->ensure(vm.key(QStringLiteral("displayState")), QStringLiteral("displayState"));
+    ds.flags = PropFlag::DontEnum;
+    ds.getter = vm.newFunction([fullScreen](Vm&, Value, Args&) -> Value {
+        return Value(*fullScreen ? QStringLiteral("fullScreen") : QStringLiteral("normal"));
+    });
+    ds.setter = vm.newFunction([fullScreen](Vm& vm, Value, Args& a) -> Value {
+        const QString v = vm.toString(arg(a, 0)).toLower();
+        const bool want = v == QLatin1String("fullscreen");
+        if ((want || v == QLatin1String("normal")) && want != *fullScreen) {
+            *fullScreen = want;
+            vm.broadcast(vm.stageObject, QStringLiteral("onFullScreen"), {Value(want)});
+        }
+        return {};
+    });
 
     // Sound: through the mixer when the player has one.
     Object* sp = vm.newObject();
@@ -576,6 +593,12 @@ void installPlayerBuiltins(Vm& vm)
     vm.define(global, QStringLiteral("System"), Value(system), PropFlag::DontEnum);
     Object* caps = vm.newObject();
     vm.define(system, QStringLiteral("capabilities"), Value(caps), PropFlag::DontEnum);
+    Object* security = vm.newObject();
+    vm.define(system, QStringLiteral("security"), Value(security), PropFlag::DontEnum);
+    // Movies play from local files with access to other local files only.
+    vm.define(security, QStringLiteral("sandboxType"), Value(QStringLiteral("localWithFile")), PropFlag::DontEnum);
+    for (const char* m : {"allowDomain", "allowInsecureDomain", "loadPolicyFile"})
+        vm.defineMethod(security, QString::fromLatin1(m), [](Vm&, Value, Args&) -> Value { return {}; });
     vm.set(caps, QStringLiteral("version"), Value(QStringLiteral("LNX 10,0,0,0")));
     vm.set(caps, QStringLiteral("os"), Value(QStringLiteral("Linux")));
     vm.set(caps, QStringLiteral("playerType"), Value(QStringLiteral("StandAlone")));

@@ -217,6 +217,12 @@ double Vm::toNumber(const Value& v)
         }
         if (t.isEmpty())
             return version_ >= 5 ? kNaN : 0.0;
+        if (version_ < 5) {
+            // SWF 4 reads the decimal number the string starts with, 0 when there is none.
+            static const QRegularExpression prefix(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
+            const QRegularExpressionMatch m = prefix.match(t);
+            return m.hasMatch() ? m.captured(0).toDouble() : 0.0;
+        }
         // A leading zero makes octal when every digit is one.
         if (version_ >= 5 && t.size() > 1) {
             const bool neg = t[0] == QLatin1Char('-');
@@ -494,6 +500,8 @@ bool Vm::hasOwn(Object* o, const QString& name)
         if (i >= 0 && i < static_cast<long long>(o->elements.size()) && !o->elements[static_cast<std::size_t>(i)].isHole())
             return true;
     }
+    if (key(name) == QLatin1String("__proto__"))
+        return o->proto != nullptr;
     return o->own(key(name)) != nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <QtMath>
 
 #include <cmath>
+#include <optional>
 
 namespace swf::avm1 {
 
@@ -42,6 +43,7 @@ void Vm::installBuiltins()
     installCoreBuiltins(*this);
     installPlayerBuiltins(*this);
     installLoadBuiltins(*this);
+    installGeomBuiltins(*this);
 }
 
 double Vm::clockMs() const
@@ -248,10 +250,44 @@ QTransform clipToStage(Vm& vm, Object* clip)
 
 bool textGetSpecial(Vm& vm, Object* field, const QString& name, Value& out);
 
+namespace {
+
+// Names of blend modes as scripts see them, by the format's numbers (0 and 1: normal).
+const char* const kBlendNames[] = {"normal", "normal", "layer", "multiply", "screen", "lighten", "darken",
+                                   "difference", "add", "subtract", "invert", "alpha", "erase", "overlay",
+                                   "hardlight"};
+
+// The mode a script value names: a number (its low byte) or an exact name; null and
+// undefined are normal; anything else names nothing.
+std::optional<BlendMode> blendModeOf(Vm& vm, const Value& v)
+{
+    if (v.isNullish())
+        return BlendMode::Normal;
+    if (v.isNumber()) {
+        const int n = vm.toInt32(v) & 0xFF;
+        if (n >= 1 && n < static_cast<int>(std::size(kBlendNames)))
+            return static_cast<BlendMode>(n == 1 ? 0 : n);
+        return std::nullopt;
+    }
+    if (v.isString())
+        for (int i = 1; i < static_cast<int>(std::size(kBlendNames)); ++i)
+            if (v.string == QLatin1String(kBlendNames[i]))
+                return static_cast<BlendMode>(i == 1 ? 0 : i);
+    return std::nullopt;
+}
+
+} // namespace
+
 bool clipGetSpecial(Vm& vm, Object* clip, const QString& name, Value& out)
 {
     if (clip->kind == Kind::TextField && !name.startsWith(QLatin1Char('_')))
         return textGetSpecial(vm, clip, name, out);
+    if (name == QLatin1String("blendMode") && vm.version() >= 8) {
+        const DisplayObject* d = vm.displayOf(clip);
+        const auto mode = d ? static_cast<std::size_t>(d->placement.blendMode) : 0;
+        out = Value(QString::fromLatin1(mode < std::size(kBlendNames) ? kBlendNames[mode] : "normal"));
+        return true;
+    }
     if (name.isEmpty() || name[0] != QLatin1Char('_'))
         return false;
     const QString n = name.toLower();
@@ -324,6 +360,14 @@ bool clipSetSpecial(Vm& vm, Object* clip, const QString& name, const Value& valu
         if (DisplayObject* d = vm.displayOf(clip))
             d->mouseEnabled = vm.toBoolean(value);
         return false; // kept as a property too
+    }
+    if (name == QLatin1String("blendMode") && vm.version() >= 8) {
+        DisplayObject* d = vm.displayOf(clip);
+        if (const auto mode = blendModeOf(vm, value); d && mode) {
+            d->placement.blendMode = *mode;
+            d->scriptOwned |= player::ScriptOwned::Blend;
+        }
+        return true;
     }
     if (name.isEmpty() || name[0] != QLatin1Char('_'))
         return false;
@@ -613,7 +657,10 @@ void Vm::frameEnded(MovieStage&)
         if (it == intervals.end())
             continue;
         Interval iv = it->second;
-        it->second.nextDueMs = now + std::max(iv.periodMs, 1);
+        if (iv.once)
+            intervals.erase(it);
+        else
+            it->second.nextDueMs = now + std::max(iv.periodMs, 1);
         try {
             if (iv.method.isEmpty())
                 call(iv.fn, Value(), iv.args);

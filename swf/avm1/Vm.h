@@ -130,6 +130,7 @@ public:
         std::vector<Value> args;
         int periodMs = 0;
         double nextDueMs = 0;
+        bool once = false; // setTimeout
     };
     std::map<int, Interval> intervals;
     int nextInterval = 1;
@@ -222,6 +223,7 @@ void installCoreBuiltins(Vm& vm);
 // LoadVars, XML.
 void installPlayerBuiltins(Vm& vm);
 void installLoadBuiltins(Vm& vm);
+void installGeomBuiltins(Vm& vm);
 // escape() and unescape(): %XX of the UTF-8 bytes of all but letters and digits.
 QString escapeUrl(const QString& s);
 QString unescapeUrl(const QString& s);

@@ -232,6 +232,8 @@ bool Timeline::keepOrUpdate(DisplayObject& obj, const std::optional<Placement>* 
         obj.placement.visible = before.visible;
     if (obj.scriptOwned & ScriptOwned::Name)
         obj.placement.name = before.name;
+    if (obj.scriptOwned & ScriptOwned::Blend)
+        obj.placement.blendMode = before.blendMode;
     if (newCharacter)
         setCharacter(stage_, obj, nesting_, this);
     return true;

@@ -52,7 +52,8 @@ void applyPlaceObject(Placement& placement, const PlaceObject& tag, bool fresh);
 // Properties a script has taken over: the timeline no longer moves, colours or hides
 // the object, as in the reference player.
 namespace ScriptOwned {
-inline constexpr std::uint32_t Transform = 1u << 0, Color = 1u << 1, Visible = 1u << 2, Name = 1u << 3;
+inline constexpr std::uint32_t Transform = 1u << 0, Color = 1u << 1, Visible = 1u << 2, Name = 1u << 3,
+                               Blend = 1u << 4;
 }
 
 // One object on a display list. Sprites own a Timeline, buttons a ButtonInstance. The
