@@ -258,7 +258,11 @@ void installCoreBuiltins(Vm& vm)
     vm.defineMethod(op, QStringLiteral("valueOf"), [](Vm&, Value self, Args&) -> Value { return self; });
     vm.defineMethod(op, QStringLiteral("hasOwnProperty"), [](Vm& vm, Value self, Args& a) -> Value {
         Object* o = thisObject(self);
-        return Value(o && !a.empty() && vm.hasOwn(o, vm.toString(a[0])));
+        if (!o || a.empty())
+            return Value(false);
+        // The player never reports an empty name as an own property, even once set.
+        const QString name = vm.toString(a[0]);
+        return Value(!name.isEmpty() && vm.hasOwn(o, name));
     });
     vm.defineMethod(op, QStringLiteral("isPropertyEnumerable"), [](Vm& vm, Value self, Args& a) -> Value {
         Object* o = thisObject(self);
