@@ -241,9 +241,11 @@ void installCoreBuiltins(Vm& vm)
         const Value v = arg(a, 0);
         if (v.isObject())
             return v;
+        const bool isNew = constructing(self, vm.protoObject);
+        // Called as a plain function, Object(primitive) hands the primitive back.
         if (!v.isNullish())
-            return Value(vm.toObject(v));
-        return constructing(self, vm.protoObject) ? self : Value(vm.newObject());
+            return isNew ? Value(vm.toObject(v)) : v;
+        return isNew ? self : Value(vm.newObject());
     }, op);
     vm.defineMethod(op, QStringLiteral("toString"), [](Vm& vm, Value self, Args&) -> Value {
         Object* o = thisObject(self);

@@ -75,7 +75,8 @@ struct Interpreter {
         const QString k = vm.key(name);
         if (k == QLatin1String("this"))
             return thisValue;
-        if (k == QLatin1String("_global"))
+        // SWF 5 movies know no _global: there it is an ordinary, usually unset, name.
+        if (k == QLatin1String("_global") && vm.version() >= 6)
             return Value(vm.global());
         for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
             if (vm.has(*it, name))

@@ -365,12 +365,26 @@ bool Vm::strictEquals(const Value& a, const Value& b)
 
 bool Vm::equals(const Value& a, const Value& b)
 {
+    // The player's == holds two NaN numbers equal (=== does not).
+    if (a.isNumber() && b.isNumber())
+        return a.number == b.number || (std::isnan(a.number) && std::isnan(b.number));
     if (a.type == b.type)
         return strictEquals(a, b);
     if (a.isNullish() && b.isNullish())
         return true;
-    if (a.isNullish() || b.isNullish())
-        return false;
+    if (a.isNullish() || b.isNullish()) {
+        // An object with neither valueOf nor toString (such as _global, which has no
+        // prototype) has no primitive value: it compares like undefined.
+        const Value& o = a.isNullish() ? b : a;
+        if (!o.isObject() || o.object->kind == Kind::Clip || o.object->kind == Kind::TextField)
+            return false;
+        for (const QString& name : {QStringLiteral("valueOf"), QStringLiteral("toString")}) {
+            const Value fn = get(o.object, name);
+            if (fn.isObject() && fn.object->isFunction())
+                return false;
+        }
+        return true;
+    }
     if (a.isNumber() && b.isString())
         return a.number == toNumber(b);
     if (a.isString() && b.isNumber())

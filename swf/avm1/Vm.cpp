@@ -297,7 +297,7 @@ bool clipGetSpecial(Vm& vm, Object* clip, const QString& name, Value& out)
         out = Value(vm.rootObject());
         return true;
     }
-    if (n == QLatin1String("_global")) {
+    if (n == QLatin1String("_global") && vm.version() >= 6) {
         out = Value(vm.global());
         return true;
     }
