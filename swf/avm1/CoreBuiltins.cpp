@@ -232,7 +232,7 @@ void installCoreBuiltins(Vm& vm)
     vm.protoFunction = vm.heap().make(Kind::Plain, !vm.caseSensitive());
     vm.protoFunction->proto = vm.protoObject;
     Object* global = vm.heap().make(Kind::Plain, !vm.caseSensitive());
-    global->proto = vm.protoObject;
+    global->proto = nullptr; // _global has no prototype: it has no valueOf or toString
     // The global object is reached through global(); set it before anything is defined.
     vm.setGlobal(global);
 
@@ -242,9 +242,9 @@ void installCoreBuiltins(Vm& vm)
         if (v.isObject())
             return v;
         const bool isNew = constructing(self, vm.protoObject);
-        // Called as a plain function, Object(primitive) hands the primitive back.
+        // In SWF 5 movies Object(primitive), called as a plain function, hands the primitive back.
         if (!v.isNullish())
-            return isNew ? Value(vm.toObject(v)) : v;
+            return isNew || vm.version() >= 6 ? Value(vm.toObject(v)) : v;
         return isNew ? self : Value(vm.newObject());
     }, op);
     vm.defineMethod(op, QStringLiteral("toString"), [](Vm& vm, Value self, Args&) -> Value {
