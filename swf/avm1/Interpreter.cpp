@@ -747,7 +747,14 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
     case 0x48: {
         const Value b = pop();
         const Value x = pop();
-        push(vm.lessThan(x, b));
+        // SWF 5 movies find no order with a clip on either side.
+        auto isClip = [](const Value& v) {
+            return v.isObject() && (v.object->kind == Kind::Clip || v.object->kind == Kind::TextField);
+        };
+        if (version < 6 && (isClip(x) || isClip(b)))
+            push(Value());
+        else
+            push(vm.lessThan(x, b));
         break;
     }
     case 0x67: {
