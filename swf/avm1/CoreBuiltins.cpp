@@ -69,6 +69,12 @@ QString joinArray(Vm& vm, Object* a, const QString& sep)
     return out;
 }
 
+// Substring positions wrap as 32-bit integers, as the player reads them.
+double int32Arg(Vm& vm, const Value& v)
+{
+    return static_cast<double>(vm.toInt32(v));
+}
+
 double relIndex(double v, double len)
 {
     if (std::isnan(v))
@@ -519,6 +525,8 @@ void installCoreBuiltins(Vm& vm)
     vm.defineMethod(sp, QStringLiteral("charCodeAt"), [str](Vm& vm, Value self, Args& a) -> Value {
         const QString s = str(vm, self);
         const double i = vm.toInt32(arg(a, 0)); // indexes wrap as 32-bit integers
+        if (i >= s.size() && i >= 0 && vm.version() < 6)
+            return Value(0.0); // SWF 5 movies read past the end as code 0
         if (i < 0 || i >= s.size())
             return Value(kNaN);
         return Value(static_cast<double>(s[static_cast<qsizetype>(i)].unicode()));
@@ -535,8 +543,10 @@ void installCoreBuiltins(Vm& vm)
     });
     vm.defineMethod(sp, QStringLiteral("lastIndexOf"), [str](Vm& vm, Value self, Args& a) -> Value {
         const QString s = str(vm, self);
+        if (a.empty())
+            return {};
         qsizetype from = s.size();
-        if (a.size() > 1) {
+        if (a.size() > 1 && !a[1].isUndefined()) { // an undefined start searches the whole string
             const double f = vm.toNumber(a[1]);
             if (!std::isnan(f))
                 from = static_cast<qsizetype>(std::max(-1.0, std::min(f, static_cast<double>(s.size()))));
@@ -547,9 +557,11 @@ void installCoreBuiltins(Vm& vm)
     });
     vm.defineMethod(sp, QStringLiteral("substr"), [str](Vm& vm, Value self, Args& a) -> Value {
         const QString s = str(vm, self);
+        if (a.empty())
+            return {}; // without arguments the player answers undefined
         const double len = static_cast<double>(s.size());
-        const double start = relIndex(vm.toNumber(arg(a, 0)), len);
-        double count = a.size() > 1 && !a[1].isUndefined() ? vm.toNumber(a[1]) : len;
+        const double start = relIndex(int32Arg(vm, arg(a, 0)), len);
+        double count = a.size() > 1 && !a[1].isUndefined() ? int32Arg(vm, a[1]) : len;
         if (count < 0) {
             // A negative count is counted back from the end; reaching the end gives nothing.
             count += len;
@@ -562,19 +574,23 @@ void installCoreBuiltins(Vm& vm)
     });
     vm.defineMethod(sp, QStringLiteral("substring"), [str](Vm& vm, Value self, Args& a) -> Value {
         const QString s = str(vm, self);
+        if (a.empty())
+            return {};
         const double len = static_cast<double>(s.size());
         auto clampIndex = [&](double v) { return std::isnan(v) ? 0.0 : std::clamp(std::trunc(v), 0.0, len); };
-        double start = clampIndex(vm.toNumber(arg(a, 0)));
-        double end = a.size() > 1 && !a[1].isUndefined() ? clampIndex(vm.toNumber(a[1])) : len;
+        double start = clampIndex(int32Arg(vm, arg(a, 0)));
+        double end = a.size() > 1 && !a[1].isUndefined() ? clampIndex(int32Arg(vm, a[1])) : len;
         if (start > end)
             std::swap(start, end);
         return Value(s.mid(static_cast<qsizetype>(start), static_cast<qsizetype>(end - start)));
     });
     vm.defineMethod(sp, QStringLiteral("slice"), [str](Vm& vm, Value self, Args& a) -> Value {
         const QString s = str(vm, self);
+        if (a.empty())
+            return {}; // without arguments the player answers undefined
         const double len = static_cast<double>(s.size());
-        const double start = relIndex(vm.toNumber(arg(a, 0)), len);
-        const double end = a.size() > 1 && !a[1].isUndefined() ? relIndex(vm.toNumber(a[1]), len) : len;
+        const double start = relIndex(int32Arg(vm, arg(a, 0)), len);
+        const double end = a.size() > 1 && !a[1].isUndefined() ? relIndex(int32Arg(vm, a[1]), len) : len;
         if (end <= start)
             return Value(QString());
         return Value(s.mid(static_cast<qsizetype>(start), static_cast<qsizetype>(end - start)));
@@ -582,11 +598,19 @@ void installCoreBuiltins(Vm& vm)
     vm.defineMethod(sp, QStringLiteral("split"), [str](Vm& vm, Value self, Args& a) -> Value {
         const QString s = str(vm, self);
         std::vector<Value> parts;
-        if (a.empty() || a[0].isUndefined()) {
+        const bool swf5 = vm.version() < 6;
+        const bool noSeparator = a.empty() || a[0].isUndefined();
+        if (noSeparator && !swf5) {
             parts.push_back(Value(s));
-        } else {
-            const QString sep = vm.toString(a[0]);
-            if (sep.isEmpty()) {
+            return Value(vm.newArray(std::move(parts))); // the limit is not looked at
+        }
+        {
+            // SWF 5 movies split at commas without a separator and keep the string whole
+            // for an empty one.
+            const QString sep = noSeparator ? QStringLiteral(",") : vm.toString(a[0]);
+            if (sep.isEmpty() && swf5) {
+                parts.push_back(Value(s));
+            } else if (sep.isEmpty()) {
                 for (QChar c : s)
                     parts.push_back(Value(QString(c)));
             } else {
@@ -596,8 +620,8 @@ void installCoreBuiltins(Vm& vm)
         }
         if (a.size() > 1 && !a[1].isUndefined()) {
             const double limit = vm.toNumber(a[1]);
-            if (!std::isnan(limit) && limit >= 0 && limit < static_cast<double>(parts.size()))
-                parts.resize(static_cast<std::size_t>(limit));
+            if (!std::isnan(limit) && limit < static_cast<double>(parts.size()))
+                parts.resize(static_cast<std::size_t>(std::max(0.0, limit))); // a negative limit keeps nothing
         }
         return Value(vm.newArray(std::move(parts)));
     });
