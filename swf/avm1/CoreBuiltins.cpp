@@ -547,9 +547,8 @@ void installCoreBuiltins(Vm& vm)
             return {};
         qsizetype from = s.size();
         if (a.size() > 1 && !a[1].isUndefined()) { // an undefined start searches the whole string
-            const double f = vm.toNumber(a[1]);
-            if (!std::isnan(f))
-                from = static_cast<qsizetype>(std::max(-1.0, std::min(f, static_cast<double>(s.size()))));
+            const double f = vm.toInt32(a[1]); // wraps as a 32-bit integer
+            from = static_cast<qsizetype>(std::max(-1.0, std::min(f, static_cast<double>(s.size()))));
         }
         if (from < 0)
             return Value(-1.0);
@@ -619,8 +618,8 @@ void installCoreBuiltins(Vm& vm)
             }
         }
         if (a.size() > 1 && !a[1].isUndefined()) {
-            const double limit = vm.toNumber(a[1]);
-            if (!std::isnan(limit) && limit < static_cast<double>(parts.size()))
+            const double limit = vm.toInt32(a[1]); // null counts as 0
+            if (limit < static_cast<double>(parts.size()))
                 parts.resize(static_cast<std::size_t>(std::max(0.0, limit))); // a negative limit keeps nothing
         }
         return Value(vm.newArray(std::move(parts)));
@@ -637,10 +636,9 @@ void installCoreBuiltins(Vm& vm)
         QString s;
         for (const Value& v : a) {
             const int c = vm.toInt32(v) & 0xFFFF;
-            if (!c && vm.version() < 6)
-                break; // SWF 5 strings end at a zero
-            if (c)
-                s += QChar(static_cast<char16_t>(c));
+            if (!c)
+                break; // the player's strings end at a zero
+            s += QChar(static_cast<char16_t>(c));
         }
         return Value(s);
     });

@@ -166,6 +166,15 @@ Outcome runCase(const TestCase& t, bool diff)
         if (frame > 1)
             player.advanceFrame();
     }
+    // The recorded output is UTF-8 text: a lone surrogate a movie traces was written out as
+    // U+FFFD, so compare what the trace would look like once written the same way.
+    for (qsizetype i = 0; i < traced.size(); ++i) {
+        const QChar c = traced[i];
+        if (c.isHighSurrogate() && i + 1 < traced.size() && traced[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            traced[i] = QChar(QChar::ReplacementCharacter);
+    }
     const QStringList actual = linesOf(traced);
     const qsizetype common = std::min(expected.size(), actual.size());
     for (qsizetype i = 0; i < common; ++i) {
