@@ -685,6 +685,8 @@ void installCoreBuiltins(Vm& vm)
             self.object->primitive = Value(b);
             return self;
         }
+        if (a.empty())
+            return {}; // Boolean() called with nothing answers undefined
         return Value(b);
     }, bp);
     auto boolOf = [](Vm& vm, const Value& self) -> bool {
