@@ -36,6 +36,7 @@ struct Interpreter {
     Object* baseTarget = nullptr;  // the clip the block was started on
     Object* activation = nullptr;  // locals of a function call
     Value thisValue;
+    bool thisByName = true;        // false in functions that keep this in a register only
     Value returnValue;
     std::uint32_t pc = 0;
     int version = 0;
@@ -73,7 +74,7 @@ struct Interpreter {
         if (found)
             *found = true;
         const QString k = vm.key(name);
-        if (k == QLatin1String("this"))
+        if (k == QLatin1String("this") && thisByName)
             return thisValue;
         // SWF 5 movies know no _global: there it is an ordinary, usually unset, name.
         if (k == QLatin1String("_global") && vm.version() >= 6)
@@ -1168,10 +1169,11 @@ void Vm::enterCall()
 
 Value Vm::runBlock(Object* target, const ActionBlock& block, CodeRange range, std::vector<Object*> scopes,
                    Value thisValue, std::shared_ptr<std::vector<QString>> constants, Object* activation,
-                   std::vector<Value>* registers, int swfVersion)
+                   std::vector<Value>* registers, int swfVersion, bool thisByName)
 {
     Interpreter in(*this, block);
     in.version = swfVersion;
+    in.thisByName = thisByName;
     in.target = target;
     in.baseTarget = target;
     in.scopes = std::move(scopes);
@@ -1271,8 +1273,11 @@ Value Vm::call(const Value& fnValue, const Value& thisArg, std::vector<Value> ar
     if (sf.swfVersion < 6 && thisValue.isObject() && thisValue.object->kind == Kind::Clip)
         runTarget = thisValue.object;
     scopes.push_back(activationObj);
+    // In SWF 5 code a function that preloads or suppresses this does not know the name "this".
+    const bool thisByName = !sf.version2 || sf.swfVersion >= 6
+        || !(sf.flags & (ActionDefineFunction2::PreloadThis | ActionDefineFunction2::SuppressThis));
     return runBlock(runTarget, *sf.block, sf.body, std::move(scopes), thisValue, sf.constants,
-                    activationObj, &registers, sf.swfVersion);
+                    activationObj, &registers, sf.swfVersion, thisByName);
 }
 
 Value Vm::callMethod(const Value& obj, const QString& name, std::vector<Value> args)

@@ -177,7 +177,7 @@ private:
 public:
     Value runBlock(Object* target, const ActionBlock& block, CodeRange range, std::vector<Object*> scopes,
                    Value thisValue, std::shared_ptr<std::vector<QString>> constants, Object* activation,
-                   std::vector<Value>* registers, int swfVersion);
+                   std::vector<Value>* registers, int swfVersion, bool thisByName = true);
 
 private:
     player::MovieStage& stage_;
