@@ -675,7 +675,7 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
         break;
     case 0x45: {
         const Value v = pop();
-        push(v.isObject() && v.object->kind == Kind::Clip ? Value(vm.targetPath(v.object, true)) : Value());
+        push(v.isObject() && v.object->kind == Kind::Clip ? Value(vm.targetPath(v.object, false)) : Value());
         break;
     }
     case 0x46: { // Enumerate: name
