@@ -787,10 +787,13 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
     case 0x4C:
         push(stack.empty() ? Value() : stack.back());
         break;
-    case 0x4D:
-        if (stack.size() >= 2)
-            std::swap(stack[stack.size() - 1], stack[stack.size() - 2]);
+    case 0x4D: { // StackSwap: a missing entry reads as undefined, like any pop
+        const Value a = pop();
+        const Value b = pop();
+        push(a);
+        push(b);
         break;
+    }
     case 0x4E: { // GetMember
         const Value name = pop();
         const Value o = pop();
