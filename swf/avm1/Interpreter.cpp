@@ -74,8 +74,12 @@ struct Interpreter {
         if (found)
             *found = true;
         const QString k = vm.key(name);
-        if (k == QLatin1String("this") && thisByName)
-            return thisValue;
+        if (k == QLatin1String("this")) {
+            if (thisByName)
+                return thisValue;
+            // There the name means the clip the code runs on (SWF 6 on) or nothing (SWF 5).
+            return version >= 6 && target ? Value(target) : Value();
+        }
         // SWF 5 movies know no _global: there it is an ordinary, usually unset, name.
         if (k == QLatin1String("_global") && vm.version() >= 6)
             return Value(vm.global());
@@ -1240,20 +1244,23 @@ Value Vm::call(const Value& fnValue, const Value& thisArg, std::vector<Value> ar
     } popStack{*this};
     if (sf.version2) {
         std::size_t r = 1;
-        auto preload = [&](std::uint16_t flag, const Value& v) {
+        // A this or super both preloaded and suppressed still takes its register, left undefined.
+        auto preload = [&](std::uint16_t flag, const Value& v, std::uint16_t suppress = 0) {
             if ((sf.flags & flag) && r < registers.size())
-                registers[r++] = v;
+                registers[r++] = (sf.flags & suppress) ? Value() : v;
         };
         Object* tgt = sf.target ? sf.target : root_;
-        preload(ActionDefineFunction2::PreloadThis, thisValue);
+        preload(ActionDefineFunction2::PreloadThis, thisValue, ActionDefineFunction2::SuppressThis);
         preload(ActionDefineFunction2::PreloadArguments, Value(argumentsObj));
-        preload(ActionDefineFunction2::PreloadSuper, superObj ? Value(superObj) : Value());
+        preload(ActionDefineFunction2::PreloadSuper, superObj ? Value(superObj) : Value(),
+                ActionDefineFunction2::SuppressSuper);
         preload(ActionDefineFunction2::PreloadRoot, Value(root_));
         preload(ActionDefineFunction2::PreloadParent, Value(parentClip(tgt)));
         preload(ActionDefineFunction2::PreloadGlobal, Value(global_));
-        if (!(sf.flags & ActionDefineFunction2::SuppressArguments))
+        // Preloaded into a register, arguments and super are not names as well.
+        if (!(sf.flags & (ActionDefineFunction2::SuppressArguments | ActionDefineFunction2::PreloadArguments)))
             define(activationObj, QStringLiteral("arguments"), Value(argumentsObj), 0);
-        if (!(sf.flags & ActionDefineFunction2::SuppressSuper) && superObj)
+        if (!(sf.flags & (ActionDefineFunction2::SuppressSuper | ActionDefineFunction2::PreloadSuper)) && superObj)
             define(activationObj, QStringLiteral("super"), Value(superObj), 0);
     } else {
         define(activationObj, QStringLiteral("arguments"), Value(argumentsObj), 0);
@@ -1276,8 +1283,9 @@ Value Vm::call(const Value& fnValue, const Value& thisArg, std::vector<Value> ar
     if (sf.swfVersion < 6 && thisValue.isObject() && thisValue.object->kind == Kind::Clip)
         runTarget = thisValue.object;
     scopes.push_back(activationObj);
-    // In SWF 5 code a function that preloads or suppresses this does not know the name "this".
-    const bool thisByName = !sf.version2 || sf.swfVersion >= 6
+    // A function that preloads or suppresses this does not know the name "this" for its
+    // own this (see lookup).
+    const bool thisByName = !sf.version2
         || !(sf.flags & (ActionDefineFunction2::PreloadThis | ActionDefineFunction2::SuppressThis));
     return runBlock(runTarget, *sf.block, sf.body, std::move(scopes), thisValue, sf.constants,
                     activationObj, &registers, sf.swfVersion, thisByName);
