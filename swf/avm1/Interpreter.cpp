@@ -176,6 +176,13 @@ struct Interpreter {
 
     void defineLocal(const QString& name, const Value& value)
     {
+        // Outside functions a path in the name is followed, as by SetVariable; inside one the
+        // whole name is the local's.
+        QString path, var;
+        if (!activation && splitPath(name, path, var)) {
+            setVariable(name, value);
+            return;
+        }
         if (activation)
             vm.define(activation, name, value, 0);
         else if (target)
@@ -588,9 +595,14 @@ Flow Interpreter::step(const Action& a, std::size_t& skip)
     }
     case 0x41: {
         const QString name = vm.toString(pop());
+        QString path, var;
         if (activation) {
             if (!activation->own(vm.key(name)))
                 vm.define(activation, name, Value(), 0);
+        } else if (splitPath(name, path, var)) { // a path names the clip to declare on
+            const Value base = evalPath(path);
+            if (base.isObject() && !var.isEmpty() && !vm.has(base.object, var))
+                vm.set(base.object, var, Value());
         } else if (target && !vm.has(target, name)) { // inherited counts as defined
             vm.set(target, name, Value());
         }
