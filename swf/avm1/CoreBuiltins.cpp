@@ -471,6 +471,10 @@ void installCoreBuiltins(Vm& vm)
             return {};
         Value cmp;
         int flags = 0;
+        // A first argument that is neither a compare function nor flags makes the call answer
+        // undefined.
+        if (!a.empty() && !a[0].isNumber() && !(a[0].isObject() && a[0].object->isFunction()))
+            return {};
         if (!a.empty() && a[0].isObject())
             cmp = a[0];
         const Value f = cmp.isObject() ? arg(a, 1) : arg(a, 0);
