@@ -449,7 +449,8 @@ void installCoreBuiltins(Vm& vm)
     });
     vm.defineMethod(ap, QStringLiteral("splice"), [arr](Vm& vm, Value self, Args& a) -> Value {
         Object* o = arr(self);
-        if (!o || a.empty())
+        // An undefined start or count leaves the array alone.
+        if (!o || a.empty() || a[0].isUndefined() || (a.size() > 1 && a[1].isUndefined()))
             return {};
         fillHoles(o->elements);
         const double len = static_cast<double>(o->elements.size());
@@ -457,7 +458,9 @@ void installCoreBuiltins(Vm& vm)
         std::size_t count = o->elements.size() - s;
         if (a.size() > 1) {
             const double c = vm.toNumber(a[1]);
-            count = std::isnan(c) || c < 0 ? 0 : std::min<std::size_t>(count, static_cast<std::size_t>(c));
+            if (c < 0)
+                return {}; // a negative count leaves the array alone too
+            count = std::isnan(c) ? 0 : std::min<std::size_t>(count, static_cast<std::size_t>(c));
         }
         std::vector<Value> removed(o->elements.begin() + static_cast<long>(s), o->elements.begin() + static_cast<long>(s + count));
         o->elements.erase(o->elements.begin() + static_cast<long>(s), o->elements.begin() + static_cast<long>(s + count));
