@@ -75,6 +75,15 @@ double int32Arg(Vm& vm, const Value& v)
     return static_cast<double>(vm.toInt32(v));
 }
 
+// Listener lists match entries with ==, so undefined and null are one listener; objects
+// match by identity only, which keeps scripts (valueOf) out of the search.
+bool sameListener(Vm& vm, const Value& a, const Value& b)
+{
+    if (a.isObject() || b.isObject())
+        return Vm::strictEquals(a, b);
+    return vm.equals(a, b);
+}
+
 double relIndex(double v, double len)
 {
     if (std::isnan(v))
@@ -863,8 +872,12 @@ void installCoreBuiltins(Vm& vm)
         const QString event = vm.toString(a[0]);
         Args rest(a.begin() + 1, a.end());
         const std::vector<Value> listeners = list.object->kind == Kind::Array ? list.object->elements : std::vector<Value>{};
-        for (const Value& l : listeners)
-            vm.callMethod(l, event, rest);
+        for (const Value& l : listeners) {
+            if (event.isEmpty())
+                vm.call(l, Value(), rest); // an empty name calls the listener itself, as CallMethod does
+            else
+                vm.callMethod(l, event, rest);
+        }
         return Value(!listeners.empty());
     });
     vm.defineMethod(bc, QStringLiteral("addListener"), [](Vm& vm, Value self, Args& a) -> Value {
@@ -875,7 +888,7 @@ void installCoreBuiltins(Vm& vm)
             return Value(false);
         auto& e = list.object->elements;
         for (auto it = e.begin(); it != e.end(); ++it)
-            if (Vm::strictEquals(*it, arg(a, 0))) {
+            if (sameListener(vm, *it, arg(a, 0))) {
                 e.erase(it);
                 break;
             }
@@ -890,7 +903,7 @@ void installCoreBuiltins(Vm& vm)
             return Value(false);
         auto& e = list.object->elements;
         for (auto it = e.begin(); it != e.end(); ++it)
-            if (Vm::strictEquals(*it, arg(a, 0))) {
+            if (sameListener(vm, *it, arg(a, 0))) {
                 e.erase(it);
                 return Value(true);
             }
