@@ -748,14 +748,28 @@ void installCoreBuiltins(Vm& vm)
     for (const auto& [name, f] : unary) {
         auto fn = f;
         vm.defineMethod(math, QString::fromLatin1(name), [fn](Vm& vm, Value, Args& a) -> Value {
-            return Value(a.empty() ? kNaN : fn(vm.toNumber(a[0])));
+            if (a.empty())
+                return Value(kNaN);
+            const double x = vm.toNumber(a[0]);
+            // A second argument is still made a number (its valueOf runs); later ones are not.
+            if (a.size() > 1)
+                vm.toNumber(a[1]);
+            return Value(fn(x));
         });
     }
     vm.defineMethod(math, QStringLiteral("atan2"), [](Vm& vm, Value, Args& a) -> Value {
-        return Value(a.size() < 2 ? kNaN : std::atan2(vm.toNumber(a[0]), vm.toNumber(a[1])));
+        if (a.size() < 2)
+            return Value(kNaN);
+        const double x = vm.toNumber(a[0]); // first argument first: valueOf may trace
+        const double y = vm.toNumber(a[1]);
+        return Value(std::atan2(x, y));
     });
     vm.defineMethod(math, QStringLiteral("pow"), [](Vm& vm, Value, Args& a) -> Value {
-        return Value(a.size() < 2 ? kNaN : std::pow(vm.toNumber(a[0]), vm.toNumber(a[1])));
+        if (a.empty())
+            return Value(kNaN);
+        const double x = vm.toNumber(a[0]); // first argument first: valueOf may trace
+        const double y = a.size() > 1 ? vm.toNumber(a[1]) : kNaN; // pow(1, NaN) is 1
+        return Value(std::pow(x, y));
     });
     vm.defineMethod(math, QStringLiteral("min"), [](Vm& vm, Value, Args& a) -> Value {
         if (a.empty())
@@ -763,7 +777,7 @@ void installCoreBuiltins(Vm& vm)
         double r = vm.toNumber(a[0]);
         if (a.size() == 1)
             return Value(kNaN); // one number has no smaller or larger partner
-        for (std::size_t i = 1; i < a.size(); ++i) {
+        for (std::size_t i = 1; i < std::min<std::size_t>(a.size(), 2); ++i) { // two arguments at most
             const double x = vm.toNumber(a[i]);
             if (std::isnan(x) || x < r)
                 r = x;
@@ -776,14 +790,16 @@ void installCoreBuiltins(Vm& vm)
         double r = vm.toNumber(a[0]);
         if (a.size() == 1)
             return Value(kNaN); // one number has no smaller or larger partner
-        for (std::size_t i = 1; i < a.size(); ++i) {
+        for (std::size_t i = 1; i < std::min<std::size_t>(a.size(), 2); ++i) { // two arguments at most
             const double x = vm.toNumber(a[i]);
             if (std::isnan(x) || x > r)
                 r = x;
         }
         return Value(r);
     });
-    vm.defineMethod(math, QStringLiteral("random"), [](Vm&, Value, Args&) -> Value {
+    vm.defineMethod(math, QStringLiteral("random"), [](Vm& vm, Value, Args& a) -> Value {
+        for (std::size_t i = 0; i < std::min<std::size_t>(a.size(), 2); ++i)
+            vm.toNumber(a[i]); // like the other functions, up to two arguments become numbers
         return Value(QRandomGenerator::global()->generateDouble());
     });
 
