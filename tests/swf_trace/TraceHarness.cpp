@@ -7,6 +7,7 @@
 // listed in the passing file must run and pass (the exit code says whether they did);
 // --new (or QM_TRACE_NEW=1) lists passing tests missing from that file; --diff prints the
 // first lines that differ.
+#include "HarnessCommon.h"
 #include "TomlLite.h"
 
 #include "swf/player/Player.h"
@@ -37,13 +38,6 @@ struct TestCase {
     double epsilon = -1; // numbers within it count as equal (approximations)
 };
 
-int toInt(const QVariant& v, int fallback)
-{
-    bool ok = false;
-    const int i = v.toInt(&ok);
-    return v.isValid() && ok ? i : fallback;
-}
-
 bool readCase(const QString& dir, const QString& name, TestCase& t, QString& error)
 {
     t.name = name;
@@ -54,7 +48,7 @@ bool readCase(const QString& dir, const QString& name, TestCase& t, QString& err
         error = QStringLiteral("test.toml: ") + toml.error();
         return false;
     }
-    t.frames = toInt(toml.value({"num_frames"}), toInt(toml.value({"num_ticks"}), 1));
+    t.frames = harness::toInt(toml.value({"num_frames"}), harness::toInt(toml.value({"num_ticks"}), 1));
     t.ignore = toml.value({"ignore"}).toBool();
     const QVariant known = toml.value({"known_failure"});
     t.knownFailure = known.typeId() == QMetaType::Bool && known.toBool();
@@ -83,53 +77,6 @@ bool sameLine(const QString& a, const QString& b, double epsilon)
     if (!okA || !okB)
         return false;
     return (std::isnan(x) && std::isnan(y)) || std::abs(x - y) <= epsilon;
-}
-
-// Feeds the events of input.json up to the next Wait (as the visual harness does).
-void sendInput(swf::Player& player, const QJsonArray& events, int& next)
-{
-    while (next < events.size()) {
-        const QJsonObject e = events[next++].toObject();
-        const QString type = e.value(QStringLiteral("type")).toString();
-        if (type == QLatin1String("Wait"))
-            return;
-        const QJsonArray pos = e.value(QStringLiteral("pos")).toArray();
-        const QPointF p(pos.at(0).toDouble(), pos.at(1).toDouble());
-        const bool left = e.value(QStringLiteral("btn")).toString(QStringLiteral("Left")) == QLatin1String("Left");
-        static const QHash<QString, int> named{
-            {"Tab", Qt::Key_Tab},     {"Escape", Qt::Key_Escape}, {"Enter", Qt::Key_Return},
-            {"Return", Qt::Key_Return}, {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete},
-            {"Left", Qt::Key_Left},   {"Right", Qt::Key_Right},   {"Up", Qt::Key_Up},
-            {"Down", Qt::Key_Down},   {"Home", Qt::Key_Home},     {"End", Qt::Key_End},
-            {"PageUp", Qt::Key_PageUp}, {"PageDown", Qt::Key_PageDown}, {"Insert", Qt::Key_Insert},
-            {"Shift", Qt::Key_Shift}, {"Control", Qt::Key_Control}, {"Alt", Qt::Key_Alt}, {"Space", Qt::Key_Space},
-        };
-        const QString key = e.value(QStringLiteral("key")).toString();
-        if (type == QLatin1String("MouseMove"))
-            player.mouseMove(p);
-        else if (type == QLatin1String("MouseDown") && left)
-            player.mousePress(p);
-        else if (type == QLatin1String("MouseUp") && left)
-            player.mouseRelease(p);
-        else if (type == QLatin1String("MouseWheel"))
-            player.mouseWheel(e.value(QStringLiteral("lines")).toInt());
-        else if (type == QLatin1String("KeyDown") || type == QLatin1String("KeyUp")) {
-            int code = 0;
-            QChar c;
-            if (named.contains(key)) {
-                code = named.value(key);
-                if (key == QLatin1String("Space"))
-                    c = QLatin1Char(' ');
-            } else if (key.size() == 1) {
-                code = key[0].toUpper().unicode();
-                c = key[0];
-            }
-            if (code && type == QLatin1String("KeyDown"))
-                player.keyPress(code, c);
-            else if (code)
-                player.keyRelease(code);
-        }
-    }
 }
 
 struct Outcome {
@@ -162,7 +109,7 @@ Outcome runCase(const TestCase& t, bool diff)
     // The visual harness's frame rhythm: each tick takes its input, then runs.
     int nextEvent = 0;
     for (int frame = 1; frame <= t.frames; ++frame) {
-        sendInput(player, input, nextEvent);
+        harness::sendInput(player, input, nextEvent);
         if (frame > 1)
             player.advanceFrame();
     }
@@ -233,15 +180,9 @@ int main(int argc, char** argv)
     }
     QSet<QString> listed;
     if (!passingFile.isEmpty()) {
-        QFile f(passingFile);
-        if (!f.open(QIODevice::ReadOnly)) {
+        if (!harness::readPassingList(passingFile, listed)) {
             out << "cannot read " << passingFile << "\n0 passed, 1 failed\n";
             return 1;
-        }
-        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-            const QString name = line.section(QLatin1Char('#'), 0, 0).trimmed();
-            if (!name.isEmpty())
-                listed.insert(name);
         }
     }
 

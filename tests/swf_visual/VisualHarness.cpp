@@ -11,6 +11,7 @@
 // "[plain]" marks movies without scripts. A test whose expected pictures a picture of the
 // bare background would pass proves nothing about drawing: it is reported as VACUOUS and
 // counted apart.
+#include "HarnessCommon.h"
 #include "TomlLite.h"
 
 #include "swf/format/Reader.h"
@@ -57,13 +58,6 @@ struct TestCase {
     QJsonArray input;
 };
 
-int toInt(const QVariant& v, int fallback)
-{
-    bool ok = false;
-    const int i = v.toInt(&ok);
-    return v.isValid() && ok ? i : fallback;
-}
-
 bool readCase(const QString& dir, const QString& name, TestCase& t, QString& error)
 {
     t.name = name;
@@ -76,15 +70,15 @@ bool readCase(const QString& dir, const QString& name, TestCase& t, QString& err
             return false;
         }
     }
-    t.frames = toInt(toml.value({"num_frames"}), toInt(toml.value({"num_ticks"}), 1));
+    t.frames = harness::toInt(toml.value({"num_frames"}), harness::toInt(toml.value({"num_ticks"}), 1));
     t.ignore = toml.value({"ignore"}).toBool();
     t.knownFailure = toml.value({"known_failure"}).typeId() == QMetaType::Bool && toml.value({"known_failure"}).toBool();
     t.video = toml.value({"player_options", "with_video"}).toBool();
     if (toml.value({"player_options", "with_renderer", "quality"}).toString() == QLatin1String("low"))
         t.quality = swf::Quality::Low;
     for (const QStringList& base : {QStringList{"player_options", "viewport_dimensions"}, QStringList{"viewport_dimensions"}}) {
-        const int w = toInt(toml.value(base + QStringList{"width"}), 0);
-        const int h = toInt(toml.value(base + QStringList{"height"}), 0);
+        const int w = harness::toInt(toml.value(base + QStringList{"width"}), 0);
+        const int h = harness::toInt(toml.value(base + QStringList{"height"}), 0);
         if (w > 0 && h > 0)
             t.viewport = QSize(w, h);
     }
@@ -92,17 +86,17 @@ bool readCase(const QString& dir, const QString& name, TestCase& t, QString& err
         Comparison cmp;
         cmp.name = c;
         const QStringList base{"image_comparisons", c};
-        cmp.trigger = toInt(toml.value(base + QStringList{"trigger"}), t.frames);
+        cmp.trigger = harness::toInt(toml.value(base + QStringList{"trigger"}), t.frames);
         const QVariant known = toml.value(base + QStringList{"known_failure"});
         cmp.knownFailure = known.typeId() == QMetaType::Bool && known.toBool();
         const QStringList checks = toml.children(base + QStringList{"checks"});
         if (checks.isEmpty()) {
-            cmp.checks.push_back({toInt(toml.value(base + QStringList{"tolerance"}), 0),
+            cmp.checks.push_back({harness::toInt(toml.value(base + QStringList{"tolerance"}), 0),
                                   toml.value(base + QStringList{"max_outliers"}).toLongLong()});
         } else {
             for (const QString& i : checks) {
                 const QStringList cb = base + QStringList{"checks", i};
-                cmp.checks.push_back({toInt(toml.value(cb + QStringList{"tolerance"}), 0),
+                cmp.checks.push_back({harness::toInt(toml.value(cb + QStringList{"tolerance"}), 0),
                                       toml.value(cb + QStringList{"max_outliers"}).toLongLong()});
             }
         }
@@ -147,43 +141,6 @@ qint64 outliers(const QImage& actual, const QImage& expected, int tolerance)
         }
     }
     return count;
-}
-
-void sendInput(swf::Player& player, const QJsonArray& events, int& next)
-{
-    while (next < events.size()) {
-        const QJsonObject e = events[next++].toObject();
-        const QString type = e.value(QStringLiteral("type")).toString();
-        if (type == QLatin1String("Wait"))
-            return;
-        const QJsonArray pos = e.value(QStringLiteral("pos")).toArray();
-        const QPointF p(pos.at(0).toDouble(), pos.at(1).toDouble());
-        const bool left = e.value(QStringLiteral("btn")).toString(QStringLiteral("Left")) == QLatin1String("Left");
-        if (type == QLatin1String("MouseMove"))
-            player.mouseMove(p);
-        else if (type == QLatin1String("MouseDown") && left)
-            player.mousePress(p);
-        else if (type == QLatin1String("MouseUp") && left)
-            player.mouseRelease(p);
-        else if (type == QLatin1String("MouseWheel"))
-            player.mouseWheel(e.value(QStringLiteral("lines")).toInt());
-        else if (type == QLatin1String("KeyDown")) {
-            const QString key = e.value(QStringLiteral("key")).toString();
-            static const QHash<QString, int> named{
-                {"Tab", Qt::Key_Tab},     {"Escape", Qt::Key_Escape}, {"Enter", Qt::Key_Return},
-                {"Return", Qt::Key_Return}, {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete},
-                {"Left", Qt::Key_Left},   {"Right", Qt::Key_Right},   {"Up", Qt::Key_Up},
-                {"Down", Qt::Key_Down},   {"Home", Qt::Key_Home},     {"End", Qt::Key_End},
-                {"PageUp", Qt::Key_PageUp}, {"PageDown", Qt::Key_PageDown}, {"Insert", Qt::Key_Insert},
-            };
-            if (named.contains(key)) {
-                player.keyPress(named.value(key), QChar());
-            } else if (key.size() == 1) {
-                player.keyPress(key[0].toUpper().unicode(), key[0]);
-            }
-        }
-        // Focus events need the script machine's objects: left out for now.
-    }
 }
 
 struct Outcome {
@@ -242,7 +199,7 @@ Outcome runCase(const TestCase& t, const QString& saveDir)
     for (int frame = 1; frame <= std::max(1, lastTrigger); ++frame) {
         // Each tick takes the input up to its Wait, then runs the frame (the first frame
         // ran when the movie loaded).
-        sendInput(player, t.input, nextEvent);
+        harness::sendInput(player, t.input, nextEvent);
         if (frame > 1)
             player.advanceFrame();
         for (const Comparison& c : t.comparisons) {
@@ -302,15 +259,9 @@ int main(int argc, char** argv)
     }
     QSet<QString> listed;
     if (!passingFile.isEmpty()) {
-        QFile f(passingFile);
-        if (!f.open(QIODevice::ReadOnly)) {
+        if (!harness::readPassingList(passingFile, listed)) {
             out << "cannot read " << passingFile << '\n';
             return 1;
-        }
-        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-            const QString name = line.section(QLatin1Char('#'), 0, 0).trimmed();
-            if (!name.isEmpty())
-                listed.insert(name);
         }
     }
     if (!saveDir.isEmpty())
