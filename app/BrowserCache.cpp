@@ -242,17 +242,22 @@ void ChromiumCacheReader::readIndex()
     }
 }
 
-std::optional<CacheEntry> ChromiumCacheReader::next(CacheBodyFolder& bodies)
+std::optional<CacheEntry> CacheReader::next(CacheBodyFolder& bodies)
 {
-    static const QRegularExpression entryName(QStringLiteral("^[0-9a-f]{16}_0$"));
     while (FIterator && FIterator->hasNext()) {
         const QString path = FIterator->next();
-        if (!entryName.match(FIterator->fileName()).hasMatch())
+        if (!isEntryName(FIterator->fileName()))
             continue;
         if (auto entry = readEntry(path, bodies))
             return entry;
     }
     return std::nullopt;
+}
+
+bool ChromiumCacheReader::isEntryName(const QString& fileName) const
+{
+    static const QRegularExpression entryName(QStringLiteral("^[0-9a-f]{16}_0$"));
+    return entryName.match(fileName).hasMatch();
 }
 
 std::optional<CacheEntry> ChromiumCacheReader::readEntry(const QString& path, CacheBodyFolder& bodies)
@@ -368,17 +373,10 @@ bool FirefoxCacheReader::begin()
     return true;
 }
 
-std::optional<CacheEntry> FirefoxCacheReader::next(CacheBodyFolder& bodies)
+bool FirefoxCacheReader::isEntryName(const QString& fileName) const
 {
     static const QRegularExpression entryName(QStringLiteral("^[0-9A-F]{40}$"));
-    while (FIterator && FIterator->hasNext()) {
-        const QString path = FIterator->next();
-        if (!entryName.match(FIterator->fileName()).hasMatch())
-            continue;
-        if (auto entry = readEntry(path, bodies))
-            return entry;
-    }
-    return std::nullopt;
+    return entryName.match(fileName).hasMatch();
 }
 
 std::optional<CacheEntry> FirefoxCacheReader::readEntry(const QString& path, CacheBodyFolder& bodies)

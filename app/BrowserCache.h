@@ -51,7 +51,7 @@ public:
     virtual ~CacheReader() = default;
     // False when the folder cannot be listed.
     virtual bool begin() = 0;
-    virtual std::optional<CacheEntry> next(CacheBodyFolder& bodies) = 0;
+    std::optional<CacheEntry> next(CacheBodyFolder& bodies);
     // Removes the cache files of the entries this reader listed under `url`: only the one
     // whose body went to `localPath` when that is given, else all of them (one address may
     // be cached more than once, e.g. for several sites). True when any file was removed.
@@ -60,6 +60,10 @@ public:
 
 protected:
     explicit CacheReader(const QString& folder) : FFolder(folder) {}
+    // Whether a file of the folder is a cache entry, by its name.
+    virtual bool isEntryName(const QString& fileName) const = 0;
+    // The entry of one file, or nothing for a damaged entry (it is skipped).
+    virtual std::optional<CacheEntry> readEntry(const QString& path, CacheBodyFolder& bodies) = 0;
     void remember(const QString& url, const QString& localPath, const QStringList& files);
 
     QString FFolder;
@@ -81,13 +85,15 @@ class ChromiumCacheReader : public CacheReader {
 public:
     explicit ChromiumCacheReader(const QString& folder);
     bool begin() override;
-    std::optional<CacheEntry> next(CacheBodyFolder& bodies) override;
 
     // The address in a cache key ("1/0/_dk_<site> <site> <url>" or a bare URL).
     static QString UrlFromKey(const QByteArray& key);
 
+protected:
+    bool isEntryName(const QString& fileName) const override;
+    std::optional<CacheEntry> readEntry(const QString& path, CacheBodyFolder& bodies) override;
+
 private:
-    std::optional<CacheEntry> readEntry(const QString& path, CacheBodyFolder& bodies);
     void readIndex();
     QHash<quint64, QDateTime> FLastUsed;
 };
@@ -98,14 +104,14 @@ class FirefoxCacheReader : public CacheReader {
 public:
     explicit FirefoxCacheReader(const QString& folder);
     bool begin() override;
-    std::optional<CacheEntry> next(CacheBodyFolder& bodies) override;
 
     // The address in a cache key ("<tags>:<url>", e.g. "a,:http://…" or "O^…,:http://…");
     // empty when the key has none.
     static QString UrlFromKey(const QByteArray& key);
 
-private:
-    std::optional<CacheEntry> readEntry(const QString& path, CacheBodyFolder& bodies);
+protected:
+    bool isEntryName(const QString& fileName) const override;
+    std::optional<CacheEntry> readEntry(const QString& path, CacheBodyFolder& bodies) override;
 };
 
 // The cache folders of the browsers of a user, Chromium family first, then Firefox.
