@@ -4,7 +4,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -56,20 +55,6 @@ std::unique_ptr<QProcess> startProgram(QProcessEnvironment env, const QString& p
     return p;
 }
 
-bool waitForText(QProcess& p, QByteArray& collected, const QByteArray& text)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kWaitMs) {
-        collected += p.readAllStandardError();
-        if (collected.contains(text))
-            return true;
-        if (p.state() == QProcess::NotRunning)
-            return false;
-        p.waitForReadyRead(100);
-    }
-    return false;
-}
 
 // The first start writes the first-run flag and ends; the second shows the toolbar.
 void firstAndSecondStart(const QProcessEnvironment& env, const QString& program, const QTemporaryDir& dir)
@@ -82,7 +67,7 @@ void firstAndSecondStart(const QProcessEnvironment& env, const QString& program,
 
     auto second = startProgram(env, program, dir);
     QByteArray secondErr;
-    EXPECT_TRUE(waitForText(*second, secondErr, kMainWindowShown)) << secondErr.toStdString();
+    EXPECT_TRUE(qmtest::waitForStderrText(*second, secondErr, kMainWindowShown, kWaitMs)) << secondErr.toStdString();
     EXPECT_FALSE(secondErr.contains("quillmoor: message")) << secondErr.toStdString();
     second->kill();
     second->waitForFinished(kWaitMs);

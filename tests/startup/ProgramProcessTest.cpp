@@ -6,7 +6,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -52,21 +51,6 @@ private:
     QTemporaryDir m_runtime;
 };
 
-// Collects the process's stderr until `text` shows up or the process ends.
-bool waitForText(QProcess& p, QByteArray& collected, const QByteArray& text)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kWaitMs) {
-        collected += p.readAllStandardError();
-        if (collected.contains(text))
-            return true;
-        if (p.state() == QProcess::NotRunning)
-            return false;
-        p.waitForReadyRead(100);
-    }
-    return false;
-}
 
 QByteArray finish(QProcess& p)
 {
@@ -102,7 +86,7 @@ TEST(Program, FirstStartWritesTheFlagAndEndsThenTheSecondShowsTheMainWindow)
 
     auto second = install.start();
     QByteArray secondErr;
-    EXPECT_TRUE(waitForText(*second, secondErr, kMainWindowShown)) << secondErr.toStdString();
+    EXPECT_TRUE(qmtest::waitForStderrText(*second, secondErr, kMainWindowShown, kWaitMs)) << secondErr.toStdString();
     EXPECT_FALSE(secondErr.contains("quillmoor: message")) << secondErr.toStdString();
     EXPECT_FALSE(secondErr.contains("quillmoor: shell")) << secondErr.toStdString();
     stop(*second);
@@ -114,7 +98,7 @@ TEST(Program, SecondInstanceEndsWhileTheFirstRunsWithoutAWindow)
     qmtest::writeFile(install.configPath(), "[App]\nFlag=1\n");
     auto first = install.start();
     QByteArray firstErr;
-    ASSERT_TRUE(waitForText(*first, firstErr, kMainWindowShown)) << firstErr.toStdString();
+    ASSERT_TRUE(qmtest::waitForStderrText(*first, firstErr, kMainWindowShown, kWaitMs)) << firstErr.toStdString();
 
     auto second = install.start();
     const QByteArray secondErr = finish(*second);
@@ -134,13 +118,13 @@ TEST(Program, KilledInstanceDoesNotBlockTheNextStart)
     qmtest::writeFile(install.configPath(), "[App]\nFlag=1\n");
     auto first = install.start();
     QByteArray firstErr;
-    ASSERT_TRUE(waitForText(*first, firstErr, kMainWindowShown)) << firstErr.toStdString();
+    ASSERT_TRUE(qmtest::waitForStderrText(*first, firstErr, kMainWindowShown, kWaitMs)) << firstErr.toStdString();
     stop(*first); // SIGKILL: no chance to let go of anything
     EXPECT_EQ(first->exitStatus(), QProcess::CrashExit);
 
     auto next = install.start();
     QByteArray nextErr;
-    EXPECT_TRUE(waitForText(*next, nextErr, kMainWindowShown)) << nextErr.toStdString();
+    EXPECT_TRUE(qmtest::waitForStderrText(*next, nextErr, kMainWindowShown, kWaitMs)) << nextErr.toStdString();
     stop(*next);
 }
 
@@ -170,7 +154,7 @@ TEST(Program, AFolderOnTheCommandLineOpensThePlayerWithItsMovies)
 
     auto run = install.start({ movies.path() });
     QByteArray err;
-    EXPECT_TRUE(waitForText(*run, err, "quillmoor: window shown TFrmPreviewFlash \"Preview Flash\""))
+    EXPECT_TRUE(qmtest::waitForStderrText(*run, err, "quillmoor: window shown TFrmPreviewFlash \"Preview Flash\"", kWaitMs))
         << err.toStdString();
     EXPECT_FALSE(err.contains("quillmoor: message")) << err.toStdString();
     stop(*run);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -108,6 +109,21 @@ QString ScriptedPrompts::chooseFolder(QWidget*, const QString&, const QString&)
     QString v = folderChoices.front();
     folderChoices.pop_front();
     return v;
+}
+
+bool waitForStderrText(QProcess& process, QByteArray& collected, const QByteArray& text, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        collected += process.readAllStandardError();
+        if (collected.contains(text))
+            return true;
+        if (process.state() == QProcess::NotRunning)
+            return false;
+        process.waitForReadyRead(100);
+    }
+    return false;
 }
 
 } // namespace qmtest

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+
+class QProcess;
 #include <deque>
 #include <functional>
 #include <vector>
@@ -75,5 +77,9 @@ public:
     QString saveFileFiltered(QWidget* parent, const QString& caption, const QString& suggested,
                              const QString& filter, int& filterIndex) override;
 };
+
+// Collects a process's standard error into `collected` until `text` shows up (true), or the
+// process ends or `timeoutMs` pass (false).
+bool waitForStderrText(QProcess& process, QByteArray& collected, const QByteArray& text, int timeoutMs);
 
 } // namespace qmtest
